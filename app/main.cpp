@@ -1,0 +1,14 @@
+#include "fonts.h"
+#include "frmsplash.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ui::installFonts();
+
+    auto *splash = new ui::frmSplash;
+    splash->show();
+    return app.exec();
+}

@@ -1,0 +1,13 @@
+// The product's own names and notices, each shown in several places and
+// always as the same text.
+#pragma once
+
+namespace app {
+
+inline constexpr char ProductName[] = "Oddmentor";
+inline constexpr char ShortName[] = "Trovik";
+inline constexpr char BrandName[] = "Quillhollow";
+inline constexpr char SiteAddress[] = "quillhollow.example";
+inline constexpr char MakerNotice[] = "(C) 2026 Oddmentor Team";
+
+} // namespace app

@@ -1,0 +1,58 @@
+#include "roller.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace roller {
+
+void StringPanes::append(Pane pane, std::string_view text)
+{
+    switch (pane) {
+    case Pane::Item: item += text; break;
+    case Pane::Cost: cost += text; break;
+    case Pane::Scarcity: scarcity += text; break;
+    }
+}
+
+int BatchSize(bool option1, bool option2, bool option3)
+{
+    // Tested in order, so a later option would win over an earlier one.
+    int count = 0;
+    if (option1)
+        count = 1;
+    if (option2)
+        count = 5;
+    if (option3)
+        count = 10;
+    return count;
+}
+
+int rollFor(double r, int rowCount)
+{
+    // The product stays in double: as a float, a value just below 1 would
+    // round up to 1.0f and select row rowCount + 1.
+    const float n = float(rowCount);
+    const int roll = int(std::floor(r * double(n))) + 1;
+    return std::clamp(roll, 1, rowCount);
+}
+
+void Roller::RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes)
+{
+    m_source.reseed(float(m_clock.secondsSinceMidnight()));
+
+    std::string line;
+    const auto appendField = [&](ResultPanes::Pane pane, std::string_view field) {
+        line.assign(field);
+        line += ". \r\n";
+        panes.append(pane, line);
+    };
+
+    for (int i = 1; i <= count; ++i) {
+        const catalogue::ItemRow &row = table.row(rollFor(m_source.next(), table.rowCount()));
+        appendField(ResultPanes::Pane::Item, row.name);
+        appendField(ResultPanes::Pane::Cost, row.cost);
+        appendField(ResultPanes::Pane::Scarcity, row.scarcity);
+    }
+}
+
+} // namespace roller

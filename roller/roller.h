@@ -1,0 +1,46 @@
+// Rolls a batch of rows from one item table into the three result panes.
+#pragma once
+
+#include "catalogue.h"
+#include "randomsource.h"
+
+#include <string>
+#include <string_view>
+
+namespace roller {
+
+// The three result texts. The roller only ever appends to them.
+class ResultPanes {
+public:
+    enum class Pane { Item, Cost, Scarcity };
+    virtual ~ResultPanes() = default;
+    virtual void append(Pane pane, std::string_view text) = 0;
+};
+
+// ResultPanes held as plain strings, for use away from the main window.
+struct StringPanes final : ResultPanes {
+    std::string item, cost, scarcity;
+    void append(Pane pane, std::string_view text) override;
+};
+
+// The batch size chosen by the three option buttons; 0 when none is selected.
+int BatchSize(bool option1, bool option2, bool option3);
+
+// The row number a uniform value r in [0, 1) selects in a table of rowCount
+// rows: floor(r * rowCount) + 1, never 0 or rowCount + 1.
+int rollFor(double r, int rowCount);
+
+class Roller {
+public:
+    Roller(RandomSource &source, const Clock &clock) : m_source(source), m_clock(clock) {}
+
+    // One request: reseed from the time of day, then draw count rows and
+    // append each row's name, cost and scarcity, each followed by ". " CR LF.
+    void RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes);
+
+private:
+    RandomSource &m_source;
+    const Clock &m_clock;
+};
+
+} // namespace roller

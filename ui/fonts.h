@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+namespace ui {
+
+// Registers the fonts the program carries. Call once after QApplication.
+void installFonts();
+
+// The decorative hand-drawn face of the headings: "ChickenScratch" where it
+// is installed, otherwise the Cabin Sketch face built into the program.
+QFont decorativeFont(qreal pointSize, bool bold);
+
+// Arial, or a metric-compatible face (Liberation Sans) where it is missing.
+QFont arialFont(qreal pointSize, bool bold);
+
+} // namespace ui
