@@ -1,4 +1,3 @@
-#include "fonts.h"
 #include "frmsplash.h"
 
 #include <QApplication>
@@ -6,7 +5,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    ui::installFonts();
 
     auto *splash = new ui::frmSplash;
     splash->show();

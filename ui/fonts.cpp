@@ -5,19 +5,31 @@
 
 namespace ui {
 
+namespace {
+
+// Each face is registered the first time it is asked for: the splash needs
+// only the bold one, and every face costs start-up time.
+void installFace(bool bold)
+{
+    static bool installed[2] = {false, false};
+    if (installed[bold])
+        return;
+    installed[bold] = true;
+    QFontDatabase::addApplicationFont(bold ? QStringLiteral(":/fonts/CabinSketch-Bold.ttf")
+                                           : QStringLiteral(":/fonts/CabinSketch-Regular.ttf"));
+}
+
+} // namespace
+
 void installFonts()
 {
-    static const bool installed = [] {
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/CabinSketch-Regular.ttf"));
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/CabinSketch-Bold.ttf"));
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installFace(false);
+    installFace(true);
 }
 
 QFont decorativeFont(qreal pointSize, bool bold)
 {
-    installFonts();
+    installFace(bold);
     QFont font;
     // Qt tries the families in order and never falls back to a plain sans
     // while one of them is present; Cabin Sketch always is.

@@ -4,7 +4,8 @@
 
 namespace ui {
 
-// Registers the fonts the program carries. Call once after QApplication.
+// Registers every font the program carries. decorativeFont() registers the
+// face it needs by itself; this is for code that names the faces directly.
 void installFonts();
 
 // The decorative hand-drawn face of the headings: "ChickenScratch" where it

@@ -2,6 +2,7 @@
 
 #include "appinfo.h"
 #include "fonts.h"
+#include "icon.h"
 #include "menu.h"
 #include "producttexts.h"
 #include "twips.h"
@@ -72,7 +73,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QLatin1String(app::AppInfo::Title));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/oddmentor.xpm")));
+    setWindowIcon(programIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     const QRect client = twipRect(this, 0, 0, ClientWidth, ClientHeight);
@@ -86,7 +87,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
 
     auto *imgLogo = new QLabel(frame1);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
-    imgLogo->setPixmap(QPixmap(QStringLiteral(":/icons/oddmentor.xpm")));
+    imgLogo->setPixmap(programIcon());
     imgLogo->setScaledContents(true);
     imgLogo->setGeometry(twipRect(imgLogo, 360, 795, 1815, 2385));
 

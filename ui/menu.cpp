@@ -4,6 +4,7 @@
 #include "captionbutton.h"
 #include "catalogue.h"
 #include "fonts.h"
+#include "icon.h"
 #include "panes.h"
 #include "producttexts.h"
 #include "reportfile.h"
@@ -142,7 +143,7 @@ Menu::Menu(const Platform &platform, QWidget *parent)
 {
     setObjectName(QStringLiteral("Menu"));
     setWindowTitle(QLatin1String(app::AppInfo::Title));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/oddmentor.xpm")));
+    setWindowIcon(programIcon());
     // Resizable, but without a maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
@@ -267,8 +268,10 @@ void Menu::Command_Click(int category)
     for (QPlainTextEdit *p : panes)
         p->document()->setUndoRedoEnabled(false);
 
-    WidgetPanes target(Text1, Text2, Text3);
-    m_roller.RollItems(catalogue::table(category), count, target);
+    {
+        WidgetPanes target(Text1, Text2, Text3);
+        m_roller.RollItems(catalogue::table(category), count, target);
+    }
 
     for (QPlainTextEdit *p : panes) {
         p->document()->setUndoRedoEnabled(true);

@@ -4,6 +4,9 @@
 #include "roller.h"
 
 #include <QString>
+#include <QTextCursor>
+
+#include <array>
 
 class QPlainTextEdit;
 
@@ -17,17 +20,20 @@ QString paneText(const QPlainTextEdit *pane);
 // whatever the pane already holds. CR LF becomes a paragraph break.
 void appendToPane(QPlainTextEdit *pane, const QString &text);
 
-// The roller's view of the three panes of a window.
+// The roller's view of the three panes of a window for one request. Each
+// pane's appends form one edit, so the panes lay out and notify once per
+// request instead of once per line.
 class WidgetPanes final : public roller::ResultPanes {
 public:
-    WidgetPanes(QPlainTextEdit *item, QPlainTextEdit *cost, QPlainTextEdit *scarcity)
-        : m_item(item), m_cost(cost), m_scarcity(scarcity) {}
+    WidgetPanes(QPlainTextEdit *item, QPlainTextEdit *cost, QPlainTextEdit *scarcity);
+    ~WidgetPanes() override;
+    WidgetPanes(const WidgetPanes &) = delete;
+    WidgetPanes &operator=(const WidgetPanes &) = delete;
+
     void append(Pane pane, std::string_view text) override;
 
 private:
-    QPlainTextEdit *m_item;
-    QPlainTextEdit *m_cost;
-    QPlainTextEdit *m_scarcity;
+    std::array<QTextCursor, 3> m_ends; // Item, Cost, Scarcity
 };
 
 } // namespace ui

@@ -1,0 +1,376 @@
+// Figures for how Oddmentor behaves at the table after thousands of rolls.
+// Drives the real main window offscreen and prints one "name: value" line
+// per figure; medians over repeated runs.
+#include "frmsplash.h"
+#include "menu.h"
+#include "panes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A fixed, repeating sequence of draws, so every run rolls the same rows.
+class CyclingRandom final : public roller::RandomSource {
+public:
+    void reseed(float) override {}
+    double next() override
+    {
+        m_step = (m_step + 7) % 97;
+        return m_step / 97.0;
+    }
+
+private:
+    int m_step = 0;
+};
+
+class FixedClock final : public roller::Clock {
+public:
+    double secondsSinceMidnight() const override { return 3600.0; }
+};
+
+// Answers every file-name prompt and swallows the confirmations.
+class QuietDialogs final : public ui::Dialogs {
+public:
+    int failures = 0;
+    QString input(QWidget *, const QString &, const QString &) override { return QStringLiteral("bench"); }
+    void message(QWidget *, const QString &, const QString &) override {}
+    void warning(QWidget *, const QString &, const QString &) override { ++failures; }
+};
+
+class FolderDesktop final : public ui::DesktopFolder {
+public:
+    QString folder;
+    QString path() const override { return folder; }
+};
+
+// The yardstick: a pane that reads its whole text and writes it back on
+// every append, as a plain text box without an append operation must.
+class NaivePanes final : public roller::ResultPanes {
+public:
+    explicit NaivePanes(std::array<QPlainTextEdit *, 3> panes) : m_panes(panes) {}
+    void append(Pane pane, std::string_view text) override
+    {
+        QPlainTextEdit *p = m_panes[std::size_t(pane)];
+        p->setPlainText(p->toPlainText() + QString::fromUtf8(text.data(), qsizetype(text.size()))
+                                                   .replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    }
+
+private:
+    std::array<QPlainTextEdit *, 3> m_panes;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+double msOf(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void print(const char *name, double value, int decimals = 3)
+{
+    std::printf("%s: %.*f\n", name, decimals, value);
+    std::fflush(stdout);
+}
+
+QString lines(int count)
+{
+    QString text;
+    text.reserve(count * 16);
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Prefilled line %1\n").arg(i % 1000);
+    return text;
+}
+
+struct Bench {
+    CyclingRandom random;
+    FixedClock clock;
+    QuietDialogs dialogs;
+    FolderDesktop desktop;
+    QTemporaryDir temp;
+    std::unique_ptr<ui::Menu> menu;
+
+    Bench()
+    {
+        desktop.folder = temp.filePath(QStringLiteral("Desktop"));
+        menu = std::make_unique<ui::Menu>(ui::Platform{random, clock, dialogs, desktop});
+        menu->show();
+        QCoreApplication::processEvents();
+        child<QRadioButton>("Option3")->click();
+    }
+    template<typename T>
+    T *child(const char *name) { return menu->findChild<T *>(QLatin1String(name)); }
+    std::array<QPlainTextEdit *, 3> panes()
+    {
+        return {child<QPlainTextEdit>("Text1"), child<QPlainTextEdit>("Text2"),
+                child<QPlainTextEdit>("Text3")};
+    }
+    void fill(int count)
+    {
+        child<QPushButton>("Command9")->click();
+        const QString text = lines(count);
+        for (QPlainTextEdit *p : panes())
+            ui::appendToPane(p, text);
+        QCoreApplication::processEvents();
+    }
+    // One click on a category button, including the repaint it causes.
+    double click(int category = 1)
+    {
+        QPushButton *b = menu->findChild<QPushButton *>(QStringLiteral("Command%1").arg(category));
+        return msOf([b] {
+            b->click();
+            QCoreApplication::processEvents();
+        });
+    }
+};
+
+double clickMs(Bench &bench, int prefill, int runs)
+{
+    bench.fill(prefill);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(bench.click());
+    return median(times);
+}
+
+double naiveClickMs(int prefill, int runs)
+{
+    QWidget window;
+    std::array<QPlainTextEdit *, 3> panes{new QPlainTextEdit(&window), new QPlainTextEdit(&window),
+                                          new QPlainTextEdit(&window)};
+    for (int i = 0; i < 3; ++i)
+        panes[std::size_t(i)]->setGeometry(i * 170, 0, 160, 150);
+    window.resize(510, 150);
+    window.show();
+    const QString text = lines(prefill);
+    for (QPlainTextEdit *p : panes)
+        p->setPlainText(text);
+    QCoreApplication::processEvents();
+
+    CyclingRandom random;
+    FixedClock clock;
+    roller::Roller roller(random, clock);
+    NaivePanes naive(panes);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(msOf([&] {
+            roller.RollItems(catalogue::table(1), 10, naive);
+            QCoreApplication::processEvents();
+        }));
+    return median(times);
+}
+
+// Child process: time from main to the first paint of the splash (or of a
+// bare widget), then the resident memory at that moment.
+enum class First { Splash, Bare, OneLabel };
+
+int startupChild(First kind, const QElapsedTimer &sinceMain, int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget *first = nullptr;
+    switch (kind) {
+    case First::Splash:
+        first = new ui::frmSplash;
+        break;
+    case First::Bare:
+        first = new QWidget;
+        break;
+    case First::OneLabel: // the least any window that shows text costs
+        first = new QWidget;
+        new QLabel(QStringLiteral("Oddmentor"), first);
+        break;
+    }
+    struct PaintWatch : QObject {
+        const QElapsedTimer &since;
+        explicit PaintWatch(const QElapsedTimer &s) : since(s) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                const double ms = double(since.nsecsElapsed()) / 1e6;
+                QMetaObject::invokeMethod(qApp, [ms] {
+                    std::printf("%.3f %ld\n", ms, rssKb());
+                    QCoreApplication::exit(0);
+                }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } watch(sinceMain);
+    first->installEventFilter(&watch);
+    first->show();
+    const int rc = app.exec();
+    delete first;
+    return rc;
+}
+
+std::pair<double, double> startup(const QString &program, const char *mode, int runs)
+{
+    std::vector<double> ms, kb;
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.start(program, {QString::fromLatin1(mode)});
+        child.waitForFinished(30000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() == 2) {
+            ms.push_back(fields[0].toDouble());
+            kb.push_back(fields[1].toDouble());
+        }
+    }
+    if (ms.empty())
+        return {-1, -1};
+    return {median(ms), median(kb)};
+}
+
+// Resident memory growth per rolled item over 10,000 clicks of 10 items,
+// after the panes have settled.
+int memoryChild()
+{
+    Bench bench;
+    for (int i = 0; i < 500; ++i)
+        bench.click();
+    bench.fill(0);
+    const long before = rssKb();
+    for (int i = 0; i < 10000; ++i)
+        bench.click(i % 7 + 1);
+    QCoreApplication::processEvents();
+    print("kb_per_item", double(rssKb() - before) / 100000.0);
+    return 0;
+}
+
+// 10,000 clicks over every category and batch size, a Clear every 1,000
+// clicks and a save every 2,500.
+int soakChild()
+{
+    Bench bench;
+    const char *options[] = {"Option1", "Option2", "Option3"};
+    std::vector<double> soak;
+    soak.reserve(10000);
+    for (int i = 1; i <= 10000; ++i) {
+        bench.child<QRadioButton>(options[i % 3])->click();
+        soak.push_back(bench.click(i % 7 + 1));
+        if (i % 1000 == 0)
+            bench.child<QPushButton>("Command9")->click();
+        if (i % 2500 == 0)
+            bench.menu->findChild<QAction *>(QStringLiteral("savemen"))->trigger();
+    }
+    print("soak_click_ms_p50", percentile(soak, 0.50));
+    print("soak_click_ms_p99", percentile(soak, 0.99));
+    print("soak_rss_kb_end", double(rssKb()), 0);
+    if (bench.dialogs.failures)
+        std::printf("soak_save_failures: %d\n", bench.dialogs.failures);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "--startup-splash") == 0)
+        return startupChild(First::Splash, sinceMain, argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--startup-bare") == 0)
+        return startupChild(First::Bare, sinceMain, argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--startup-label") == 0)
+        return startupChild(First::OneLabel, sinceMain, argc, argv);
+
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--memory") == 0)
+        return memoryChild();
+    if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
+        return soakChild();
+    const QString self = QCoreApplication::applicationFilePath();
+
+    // Memory at start, measured in fresh processes before this one grows.
+    const auto [startupMs, rssStart] = startup(self, "--startup-splash", 7);
+    const auto [bareMs, bareRss] = startup(self, "--startup-bare", 7);
+    const auto [labelMs, labelRss] = startup(self, "--startup-label", 7);
+
+    Bench bench;
+    const double click0 = clickMs(bench, 0, 41);
+    const double click1k = clickMs(bench, 1000, 41);
+    const double click10k = clickMs(bench, 10000, 41);
+    const double click100k = clickMs(bench, 100000, 41);
+    print("click_ms_0", click0);
+    print("click_ms_1000", click1k);
+    print("click_ms_10000", click10k);
+    print("click_ms_100000", click100k);
+
+    const double naive1k = naiveClickMs(1000, 9);
+    print("naive_click_ms_1000", naive1k);
+    const double naive10k = naiveClickMs(10000, 5);
+    print("naive_click_ms_10000", naive10k);
+    const double naive100k = naiveClickMs(100000, 3);
+    print("naive_click_ms_100000", naive100k);
+    print("flat_ratio", click100k / click0, 2);
+    print("speedup_100000", naive100k / click100k, 0);
+
+    std::vector<double> saves, clears;
+    for (int i = 0; i < 5; ++i) {
+        bench.fill(100000);
+        saves.push_back(msOf([&] { bench.menu->findChild<QAction *>(QStringLiteral("savemen"))->trigger(); }));
+        clears.push_back(msOf([&] {
+            bench.child<QPushButton>("Command9")->click();
+            QCoreApplication::processEvents();
+        }));
+    }
+    print("save_ms_100000", median(saves));
+    print("clear_ms_100000", median(clears));
+
+    print("startup_ms", startupMs);
+    print("bare_startup_ms", bareMs);
+    print("startup_ratio", startupMs / bareMs, 2);
+    print("one_label_startup_ms", labelMs);
+    print("rss_kb_start", rssStart, 0);
+    print("bare_rss_kb", bareRss, 0);
+
+    // Memory and the soak each start from a fresh process, so what earlier
+    // figures left behind does not blur them.
+    for (const char *mode : {"--memory", "--soak"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(self, {QString::fromLatin1(mode)});
+        child.waitForFinished(-1);
+    }
+    return 0;
+}
