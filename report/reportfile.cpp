@@ -36,6 +36,11 @@ SaveResult saveReport(const QString &folder, const QString &name, const std::str
         return result;
     }
 
+    if (QFileInfo(QDir(folder).filePath(fileName)).isDir()) {
+        result.error = QStringLiteral("There is a folder of that name on the Desktop.");
+        return result;
+    }
+
     QSaveFile file(QDir(folder).filePath(fileName));
     if (!file.open(QIODevice::WriteOnly)) {
         result.error = file.errorString();

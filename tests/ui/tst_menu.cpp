@@ -168,6 +168,16 @@ void TestMenu::colours()
     QCOMPARE(m_menu->windowTitle(), QStringLiteral("Oddmentor"));
     QVERIFY(!m_menu->windowIcon().isNull());
     QVERIFY(!(m_menu->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    // The client area below the menu bar is 7656 x 4380 twips.
+    const qreal dpi = m_menu->logicalDpiX();
+    QCOMPARE(m_menu->centralWidget()->size(),
+             QSize(qRound(7656 * dpi / 1440.0), qRound(4380 * dpi / 1440.0)));
+    // Resizing keeps the controls where they are.
+    const QPoint quitAt = child<QWidget>("Command8")->pos();
+    m_menu->resize(m_menu->width() + 120, m_menu->height() + 80);
+    QCoreApplication::processEvents();
+    QCOMPARE(child<QWidget>("Command8")->pos(), quitAt);
 }
 
 void TestMenu::menuEntries()

@@ -143,7 +143,7 @@ void TestSave::failures_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("target is a folder") << "folder" << "blocked" << "";
+    QTest::newRow("target is a folder") << "folder" << "blocked" << "folder of that name";
     QTest::newRow("Desktop is a file") << "desktop file" << "report" << "not a folder";
     QTest::newRow("parent folder") << "" << "../outside" << "cannot contain";
     QTest::newRow("backslash") << "" << "sub\\name" << "cannot contain";
