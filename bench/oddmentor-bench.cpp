@@ -322,9 +322,9 @@ int main(int argc, char *argv[])
     const QString self = QCoreApplication::applicationFilePath();
 
     // Memory at start, measured in fresh processes before this one grows.
-    const auto [startupMs, rssStart] = startup(self, "--startup-splash", 7);
-    const auto [bareMs, bareRss] = startup(self, "--startup-bare", 7);
-    const auto [labelMs, labelRss] = startup(self, "--startup-label", 7);
+    const auto [startupMs, rssStart] = startup(self, "--startup-splash", 15);
+    const auto [bareMs, bareRss] = startup(self, "--startup-bare", 15);
+    const auto [labelMs, labelRss] = startup(self, "--startup-label", 15);
 
     Bench bench;
     const double click0 = clickMs(bench, 0, 41);
