@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-
 namespace testsupport {
 
 class FakeDialogs final : public ui::Dialogs {
