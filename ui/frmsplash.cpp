@@ -19,7 +19,7 @@ constexpr int ClientHeight = 4236;
 
 enum class Sizing { Fixed, WordWrap, AutoSize };
 
-QLabel *label(QWidget *frame, const char *name, const QString &text, QRect twips,
+QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipRect &twips,
               const QFont &font, Qt::Alignment alignment, Sizing sizing)
 {
     auto *l = new QLabel(text, frame);
@@ -27,7 +27,7 @@ QLabel *label(QWidget *frame, const char *name, const QString &text, QRect twips
     l->setFont(font);
     l->setAlignment(alignment | Qt::AlignTop);
     l->setWordWrap(sizing == Sizing::WordWrap);
-    l->setGeometry(twipRect(l, twips.x(), twips.y(), twips.width(), twips.height()));
+    place(l, twips);
     l->setProperty("autoSize", sizing == Sizing::AutoSize);
     return l;
 }
@@ -76,20 +76,20 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    const QRect client = twipRect(this, 0, 0, ClientWidth, ClientHeight);
+    const QRect client = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     setFixedSize(client.size());
 
     auto *frame1 = new ClickFrame(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame1->setGeometry(twipRect(frame1, 150, 60, 7056, 4050));
+    place(frame1, {150, 60, 7056, 4050});
     connect(frame1, &ClickFrame::clicked, this, &frmSplash::Frame1_Click);
 
     auto *imgLogo = new QLabel(frame1);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setPixmap(programIcon());
     imgLogo->setScaledContents(true);
-    imgLogo->setGeometry(twipRect(imgLogo, 360, 795, 1815, 2385));
+    place(imgLogo, {360, 795, 1815, 2385});
 
     const QFont small = arialFont(8.4, false);
     label(frame1, "lblLicenseTo", QLatin1String(app::MakerNotice), {0, 240, 6852, 252}, small,

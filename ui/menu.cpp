@@ -29,11 +29,6 @@ constexpr QColor Green(0, 64, 0);
 constexpr QColor Lime(0, 255, 0);
 constexpr QColor Cyan(0, 255, 255);
 
-// Left, top, width, height in twips.
-struct TwipRect {
-    int left, top, width, height;
-};
-
 // The category buttons from left to right; button i rolls category i.
 constexpr std::array<TwipRect, catalogue::CategoryCount> CategoryButtons = {{
     {120, 600, 972, 492},
@@ -47,11 +42,6 @@ constexpr std::array<TwipRect, catalogue::CategoryCount> CategoryButtons = {{
 
 constexpr int ClientWidth = 7656;
 constexpr int ClientHeight = 4380;
-
-void place(QWidget *w, const TwipRect &r)
-{
-    w->setGeometry(twipRect(w, r.left, r.top, r.width, r.height));
-}
 
 void setColours(QWidget *w, const QColor &text, const QColor &background)
 {
@@ -158,7 +148,7 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     buildMenus();
     buildControls(client);
 
-    const QRect size = twipRect(this, 0, 0, ClientWidth, ClientHeight);
+    const QRect size = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     resize(size.width(), size.height() + menuBar()->sizeHint().height());
 }
 
@@ -198,7 +188,7 @@ void Menu::buildControls(QWidget *client)
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setAutoFillBackground(true);
     setColours(line1, Qt::red, Qt::red);
-    line1->setGeometry(twipRect(line1, 120, 480, 7560 - 120, 0).adjusted(0, 0, 0, 1));
+    line1->setGeometry(twipRect(line1, {120, 480, 7560 - 120, 0}).adjusted(0, 0, 0, 1));
 
     QList<QWidget *> tabOrder;
     QList<CaptionButton *> categoryButtons;

@@ -13,11 +13,22 @@ inline int twipsToPixels(int twips, qreal logicalDpi)
     return int(std::lround(twips * logicalDpi / 1440.0));
 }
 
-inline QRect twipRect(const QWidget *w, int left, int top, int width, int height)
+// Left, top, width and height of a control, in twips.
+struct TwipRect {
+    int left, top, width, height;
+};
+
+inline QRect twipRect(const QWidget *w, const TwipRect &r)
 {
     const qreal dpi = w->logicalDpiX();
-    return {twipsToPixels(left, dpi), twipsToPixels(top, dpi), twipsToPixels(width, dpi),
-            twipsToPixels(height, dpi)};
+    return {twipsToPixels(r.left, dpi), twipsToPixels(r.top, dpi), twipsToPixels(r.width, dpi),
+            twipsToPixels(r.height, dpi)};
+}
+
+// Places a control at its twip position inside its parent.
+inline void place(QWidget *w, const TwipRect &r)
+{
+    w->setGeometry(twipRect(w, r));
 }
 
 } // namespace ui
