@@ -13,28 +13,38 @@ QString paneText(const QPlainTextEdit *pane)
     return text;
 }
 
+namespace {
+
+// A cursor at the end of the document with an edit block open. Inside an
+// edit block the cursor does not lay out the block it lands on to remember
+// its x position, which the end of a long pane would pay for on every append.
+QTextCursor openEnd(QTextDocument *document)
+{
+    QTextCursor end(document);
+    end.beginEditBlock();
+    end.movePosition(QTextCursor::End);
+    return end;
+}
+
+// The document stores paragraphs: CR LF becomes a paragraph break.
+QString paragraphs(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+} // namespace
+
 void appendToPane(QPlainTextEdit *pane, const QString &text)
 {
-    QString paragraphs = text;
-    paragraphs.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QTextCursor cursor(pane->document());
-    // Inside an edit block the cursor does not lay out the block it lands
-    // on to remember its x position, which the end of a long pane would
-    // otherwise pay for on every append.
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(paragraphs);
-    cursor.endEditBlock();
+    QTextCursor end = openEnd(pane->document());
+    end.insertText(paragraphs(text));
+    end.endEditBlock();
 }
 
 WidgetPanes::WidgetPanes(QPlainTextEdit *item, QPlainTextEdit *cost, QPlainTextEdit *scarcity)
-    : m_ends{QTextCursor(item->document()), QTextCursor(cost->document()),
-             QTextCursor(scarcity->document())}
+    : m_ends{openEnd(item->document()), openEnd(cost->document()), openEnd(scarcity->document())}
 {
-    for (QTextCursor &end : m_ends) {
-        end.beginEditBlock();
-        end.movePosition(QTextCursor::End);
-    }
 }
 
 WidgetPanes::~WidgetPanes()
@@ -46,9 +56,8 @@ WidgetPanes::~WidgetPanes()
 void WidgetPanes::append(Pane pane, std::string_view text)
 {
     // The cursor stays behind what it inserts, so it is always at the end.
-    QString paragraphs = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    paragraphs.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_ends[std::size_t(pane)].insertText(paragraphs);
+    m_ends[std::size_t(pane)].insertText(
+        paragraphs(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
 } // namespace ui
