@@ -1,6 +1,7 @@
 // Figures for how Oddmentor behaves at the table after thousands of rolls.
 // Drives the real main window offscreen and prints one "name: value" line
 // per figure; medians over repeated runs.
+#include "fakes.h"
 #include "frmsplash.h"
 #include "menu.h"
 #include "panes.h"
@@ -36,26 +37,6 @@ public:
 
 private:
     int m_step = 0;
-};
-
-class FixedClock final : public roller::Clock {
-public:
-    double secondsSinceMidnight() const override { return 3600.0; }
-};
-
-// Answers every file-name prompt and swallows the confirmations.
-class QuietDialogs final : public ui::Dialogs {
-public:
-    int failures = 0;
-    QString input(QWidget *, const QString &, const QString &) override { return QStringLiteral("bench"); }
-    void message(QWidget *, const QString &, const QString &) override {}
-    void warning(QWidget *, const QString &, const QString &) override { ++failures; }
-};
-
-class FolderDesktop final : public ui::DesktopFolder {
-public:
-    QString folder;
-    QString path() const override { return folder; }
 };
 
 // The yardstick: a pane that reads its whole text and writes it back on
@@ -123,9 +104,9 @@ QString lines(int count)
 
 struct Bench {
     CyclingRandom random;
-    FixedClock clock;
-    QuietDialogs dialogs;
-    FolderDesktop desktop;
+    testsupport::FixedClock clock;
+    testsupport::FakeDialogs dialogs; // every prompt answered "": the fallback name
+    testsupport::FakeDesktop desktop;
     QTemporaryDir temp;
     std::unique_ptr<ui::Menu> menu;
 
@@ -187,7 +168,7 @@ double naiveClickMs(int prefill, int runs)
     QCoreApplication::processEvents();
 
     CyclingRandom random;
-    FixedClock clock;
+    testsupport::FixedClock clock;
     roller::Roller roller(random, clock);
     NaivePanes naive(panes);
     std::vector<double> times;
@@ -294,8 +275,8 @@ int soakChild()
     print("soak_click_ms_p50", percentile(soak, 0.50));
     print("soak_click_ms_p99", percentile(soak, 0.99));
     print("soak_rss_kb_end", double(rssKb()), 0);
-    if (bench.dialogs.failures)
-        std::printf("soak_save_failures: %d\n", bench.dialogs.failures);
+    if (const int failures = bench.dialogs.count(QStringLiteral("warning")))
+        std::printf("soak_save_failures: %d\n", failures);
     return 0;
 }
 

@@ -32,9 +32,9 @@ public:
     explicit Xoshiro256(std::uint64_t seed); // reproducible, for tests and benchmarks
     void reseed(float seed) override;
     double next() override;
-    std::uint64_t nextBits();
 
 private:
+    std::uint64_t nextBits();
     std::array<std::uint64_t, 4> m_state{};
 };
 

@@ -21,12 +21,6 @@ void installFace(bool bold)
 
 } // namespace
 
-void installFonts()
-{
-    installFace(false);
-    installFace(true);
-}
-
 QFont decorativeFont(qreal pointSize, bool bold)
 {
     installFace(bold);

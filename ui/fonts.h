@@ -4,10 +4,6 @@
 
 namespace ui {
 
-// Registers every font the program carries. decorativeFont() registers the
-// face it needs by itself; this is for code that names the faces directly.
-void installFonts();
-
 // The decorative hand-drawn face of the headings: "ChickenScratch" where it
 // is installed, otherwise the Cabin Sketch face built into the program.
 QFont decorativeFont(qreal pointSize, bool bold);

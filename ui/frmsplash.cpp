@@ -19,6 +19,20 @@ constexpr int ClientHeight = 4236;
 
 enum class Sizing { Fixed, WordWrap, AutoSize };
 
+// An auto-sized label fits its text; a right-aligned one keeps its right edge
+// so a longer text grows to the left and stays inside the frame.
+void fitToText(QLabel *l)
+{
+    const QSize hint = l->sizeHint();
+    QRect r = l->geometry();
+    if (l->alignment() & Qt::AlignRight)
+        r.setLeft(r.right() + 1 - hint.width());
+    else
+        r.setWidth(hint.width());
+    r.setHeight(hint.height());
+    l->setGeometry(r);
+}
+
 QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipRect &twips,
               const QFont &font, Qt::Alignment alignment, Sizing sizing)
 {
@@ -28,24 +42,9 @@ QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipR
     l->setAlignment(alignment | Qt::AlignTop);
     l->setWordWrap(sizing == Sizing::WordWrap);
     place(l, twips);
-    l->setProperty("autoSize", sizing == Sizing::AutoSize);
+    if (sizing == Sizing::AutoSize)
+        fitToText(l);
     return l;
-}
-
-// An auto-sized label fits its text; a right-aligned one keeps its right edge
-// so a longer text grows to the left and stays inside the frame.
-void fitToText(QLabel *l)
-{
-    if (!l->property("autoSize").toBool())
-        return;
-    const QSize hint = l->sizeHint();
-    QRect r = l->geometry();
-    if (l->alignment() & Qt::AlignRight)
-        r.setLeft(r.right() + 1 - hint.width());
-    else
-        r.setWidth(hint.width());
-    r.setHeight(hint.height());
-    l->setGeometry(r);
 }
 
 } // namespace
@@ -123,9 +122,8 @@ void frmSplash::Form_Load()
                             .arg(app::AppInfo::Major)
                             .arg(app::AppInfo::Minor)
                             .arg(app::AppInfo::Revision));
+    fitToText(lblVersion);
     lblProductName->setText(QLatin1String(app::AppInfo::Title));
-    for (QLabel *l : findChildren<QLabel *>())
-        fitToText(l);
 }
 
 void frmSplash::Form_KeyPress()
