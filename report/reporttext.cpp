@@ -19,9 +19,9 @@ std::string ReportText(std::string_view items, std::string_view scarcity, std::s
     section("Cost: ", cost);
 
     text.append("----------------------\n");
-    text.append(app::AppInfo::Title).append("\n");
-    text.append(app::MakerNotice).append("\n");
-    text.append("Visit Quillhollow at ").append(app::SiteAddress);
+    text.append(product::AppInfo::Title).append("\n");
+    text.append(product::MakerNotice).append("\n");
+    text.append("Visit Quillhollow at ").append(product::SiteAddress);
     return text;
 }
 

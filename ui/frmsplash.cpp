@@ -71,7 +71,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_platform(platform)
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(QLatin1String(app::AppInfo::Title));
+    setWindowTitle(QLatin1String(product::AppInfo::Title));
     setWindowIcon(programIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -91,7 +91,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     place(imgLogo, {360, 795, 1815, 2385});
 
     const QFont small = arialFont(8.4, false);
-    label(frame1, "lblLicenseTo", QLatin1String(app::MakerNotice), {0, 240, 6852, 252}, small,
+    label(frame1, "lblLicenseTo", QLatin1String(product::MakerNotice), {0, 240, 6852, 252}, small,
           Qt::AlignRight, Sizing::Fixed);
     lblProductName = label(frame1, "lblProductName", QStringLiteral("Oddmentor"),
                            {2160, 1140, 5892, 504}, decorativeFont(18, true), Qt::AlignLeft,
@@ -105,7 +105,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     label(frame1, "lblCompany", QStringLiteral("Vozurezi VED Ododivezu"), {4560, 3270, 2415, 255},
           small, Qt::AlignLeft, Sizing::Fixed);
     label(frame1, "lblWarning",
-          QStringLiteral("Brought to you by Quillhollow: ") + QLatin1String(app::SiteAddress),
+          QStringLiteral("Brought to you by Quillhollow: ") + QLatin1String(product::SiteAddress),
           {150, 3660, 6855, 195}, small, Qt::AlignLeft, Sizing::Fixed);
 
     // Key preview: the window sees every key first, whichever child has focus.
@@ -119,11 +119,11 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
 void frmSplash::Form_Load()
 {
     lblVersion->setText(QStringLiteral("Version %1.%2.%3")
-                            .arg(app::AppInfo::Major)
-                            .arg(app::AppInfo::Minor)
-                            .arg(app::AppInfo::Revision));
+                            .arg(product::AppInfo::Major)
+                            .arg(product::AppInfo::Minor)
+                            .arg(product::AppInfo::Revision));
     fitToText(lblVersion);
-    lblProductName->setText(QLatin1String(app::AppInfo::Title));
+    lblProductName->setText(QLatin1String(product::AppInfo::Title));
 }
 
 void frmSplash::Form_KeyPress()

@@ -109,14 +109,14 @@ QString aboutTrovikText()
 {
     return QStringLiteral("Trovik V 1.0 rolls random ordinary items for the referee of a "
                           "role-playing game.\n")
-        + QLatin1String(app::MakerNotice);
+        + QLatin1String(product::MakerNotice);
 }
 
 QString aboutQuillhollowText()
 {
     return QStringLiteral("Quillhollow is one of the net's largest repositories of RPG related "
                           "programs and fantasy fonts. You can find them at ")
-        + QLatin1String(app::SiteAddress);
+        + QLatin1String(product::SiteAddress);
 }
 
 QString usingTrovikText()
@@ -132,7 +132,7 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     : QMainWindow(parent), m_platform(platform), m_roller(platform.random, platform.clock)
 {
     setObjectName(QStringLiteral("Menu"));
-    setWindowTitle(QLatin1String(app::AppInfo::Title));
+    setWindowTitle(QLatin1String(product::AppInfo::Title));
     setWindowIcon(programIcon());
     // Resizable, but without a maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -179,9 +179,9 @@ void Menu::buildMenus()
 
 void Menu::buildControls(QWidget *client)
 {
-    label(client, "Label1", QLatin1String(app::AppInfo::Title), {120, 120, 4572, 372},
+    label(client, "Label1", QLatin1String(product::AppInfo::Title), {120, 120, 4572, 372},
           decorativeFont(18, false), Lime);
-    label(client, "Label2", QLatin1String(app::MakerNotice), {4920, 120, 2652, 348},
+    label(client, "Label2", QLatin1String(product::MakerNotice), {4920, 120, 2652, 348},
           arialFont(10.2, false), Qt::white);
 
     auto *line1 = new QWidget(client);
@@ -240,7 +240,7 @@ void Menu::buildControls(QWidget *client)
     connect(command8, &QPushButton::clicked, this, &Menu::Command8_Click);
     tabOrder << command9 << command8 << Text1 << Text2 << Text3;
 
-    label(client, "Label3", QStringLiteral("Visit Quillhollow: ") + QLatin1String(app::SiteAddress),
+    label(client, "Label3", QStringLiteral("Visit Quillhollow: ") + QLatin1String(product::SiteAddress),
           {3600, 4080, 3972, 228}, arialFont(10.2, false), Qt::white);
 
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
@@ -298,7 +298,7 @@ void Menu::savemen_Click()
                                                 paneText(Text3).toLocal8Bit().toStdString(),
                                                 paneText(Text2).toLocal8Bit().toStdString());
     const report::SaveResult saved = report::saveReport(m_platform.desktop.path(), name, text);
-    const QString title = QLatin1String(app::AppInfo::Title);
+    const QString title = QLatin1String(product::AppInfo::Title);
     if (saved.ok) {
         m_platform.dialogs.message(this, title,
                                    QStringLiteral("File saved to the Desktop as ") + saved.path);
@@ -313,17 +313,17 @@ void Menu::savemen_Click()
 
 void Menu::aboutmen_Click()
 {
-    m_platform.dialogs.message(this, QLatin1String(app::AppInfo::Title), aboutTrovikText());
+    m_platform.dialogs.message(this, QLatin1String(product::AppInfo::Title), aboutTrovikText());
 }
 
 void Menu::abouttmen_Click()
 {
-    m_platform.dialogs.message(this, QLatin1String(app::AppInfo::Title), aboutQuillhollowText());
+    m_platform.dialogs.message(this, QLatin1String(product::AppInfo::Title), aboutQuillhollowText());
 }
 
 void Menu::usemen_Click()
 {
-    m_platform.dialogs.message(this, QLatin1String(app::AppInfo::Title), usingTrovikText());
+    m_platform.dialogs.message(this, QLatin1String(product::AppInfo::Title), usingTrovikText());
 }
 
 void Menu::syncScroll(int value)

@@ -45,8 +45,8 @@ void TestReportText::text()
     QFETCH(QByteArray, cost);
     QFETCH(QByteArray, body);
     // The footer lines are joined by LF alone; no line end after the last.
-    const QByteArray footer = QByteArray("----------------------\nOddmentor\n") + app::MakerNotice
-        + "\nVisit Quillhollow at " + app::SiteAddress;
+    const QByteArray footer = QByteArray("----------------------\nOddmentor\n") + product::MakerNotice
+        + "\nVisit Quillhollow at " + product::SiteAddress;
     const std::string text = ReportText(items.toStdString(), scarcity.toStdString(), cost.toStdString());
     QCOMPARE(QByteArray::fromStdString(text), body + footer);
 }

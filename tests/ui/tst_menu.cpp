@@ -88,7 +88,7 @@ void TestMenu::controls_data()
     QTest::addColumn<QRect>("twips");
 
     QTest::newRow("Label1") << "Label1" << "Oddmentor" << QRect(120, 120, 4572, 0);
-    QTest::newRow("Label2") << "Label2" << app::MakerNotice << QRect(4920, 120, 2652, 0);
+    QTest::newRow("Label2") << "Label2" << product::MakerNotice << QRect(4920, 120, 2652, 0);
     QTest::newRow("Command1") << "Command1" << "&Models and Miniatures" << QRect(120, 600, 972, 492);
     QTest::newRow("Command2") << "Command2" << "&Finished Items" << QRect(1200, 600, 972, 492);
     QTest::newRow("Command3") << "Command3" << "M&inerals" << QRect(2280, 600, 972, 492);
@@ -107,7 +107,7 @@ void TestMenu::controls_data()
     QTest::newRow("Option3") << "Option3" << "10 Items" << QRect(1920, 3720, 1212, 252);
     QTest::newRow("Command9") << "Command9" << "C&lear" << QRect(5520, 3720, 972, 372);
     QTest::newRow("Command8") << "Command8" << "&Quit" << QRect(6600, 3720, 972, 372);
-    QTest::newRow("Label3") << "Label3" << QStringLiteral("Visit Quillhollow: ") + app::SiteAddress
+    QTest::newRow("Label3") << "Label3" << QStringLiteral("Visit Quillhollow: ") + product::SiteAddress
                             << QRect(3600, 4080, 3972, 0);
 }
 
@@ -405,7 +405,7 @@ void TestMenu::helpMessages_data()
                            << QStringLiteral("Quillhollow is one of the net's largest repositories of "
                                              "RPG related programs and fantasy fonts. You can find "
                                              "them at ")
-            + app::SiteAddress;
+            + product::SiteAddress;
     QTest::newRow("using") << "usemen"
                            << "Using the Oddmentor is fairly simple. Just click the box with the "
                               "item type you're interested in (for example, Minerals or Plant "

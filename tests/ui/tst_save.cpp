@@ -15,8 +15,8 @@ namespace {
 
 QByteArray footer()
 {
-    return QByteArray("----------------------\nOddmentor\n") + app::MakerNotice
-        + "\nVisit Quillhollow at " + app::SiteAddress;
+    return QByteArray("----------------------\nOddmentor\n") + product::MakerNotice
+        + "\nVisit Quillhollow at " + product::SiteAddress;
 }
 
 QByteArray readFile(const QString &path)

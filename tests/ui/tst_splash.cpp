@@ -75,8 +75,8 @@ void TestSplash::window()
     QCOMPARE(child<QLabel>("lblCompany")->text(), QStringLiteral("Vozurezi VED Ododivezu"));
     QCOMPARE(child<QLabel>("lblPlatform")->text(), QStringLiteral("Windows 98"));
     QCOMPARE(child<QLabel>("lblWarning")->text(),
-             QStringLiteral("Brought to you by Quillhollow: ") + app::SiteAddress);
-    QCOMPARE(child<QLabel>("lblLicenseTo")->text(), QLatin1String(app::MakerNotice));
+             QStringLiteral("Brought to you by Quillhollow: ") + product::SiteAddress);
+    QCOMPARE(child<QLabel>("lblLicenseTo")->text(), QLatin1String(product::MakerNotice));
 }
 
 void TestSplash::labelsAfterLoad()

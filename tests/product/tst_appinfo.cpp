@@ -13,24 +13,24 @@ private slots:
 
 void TestAppInfo::version()
 {
-    QCOMPARE(QLatin1String(app::AppInfo::Title), QLatin1String("Oddmentor"));
-    QCOMPARE(app::AppInfo::Major, 1);
-    QCOMPARE(app::AppInfo::Minor, 1);
-    QCOMPARE(app::AppInfo::Revision, 1);
-    QCOMPARE(QLatin1String(app::AppInfo::ProductVersion), QLatin1String("1.01.0001"));
-    QCOMPARE(QLatin1String(app::AppInfo::FileVersion), QLatin1String("1.1.0.1"));
+    QCOMPARE(QLatin1String(product::AppInfo::Title), QLatin1String("Oddmentor"));
+    QCOMPARE(product::AppInfo::Major, 1);
+    QCOMPARE(product::AppInfo::Minor, 1);
+    QCOMPARE(product::AppInfo::Revision, 1);
+    QCOMPARE(QLatin1String(product::AppInfo::ProductVersion), QLatin1String("1.01.0001"));
+    QCOMPARE(QLatin1String(product::AppInfo::FileVersion), QLatin1String("1.1.0.1"));
 }
 
 void TestAppInfo::productTexts()
 {
     // Shown in the window, the splash, Help and the report: one line of ASCII,
     // and an address under the reserved .example domain.
-    for (const char *text : {app::MakerNotice, app::SiteAddress}) {
+    for (const char *text : {product::MakerNotice, product::SiteAddress}) {
         for (const char *c = text; *c; ++c)
             QVERIFY(*c >= 0x20 && *c < 0x7f);
     }
-    QVERIFY(QByteArray(app::MakerNotice).contains("2026"));
-    QVERIFY(QByteArray(app::SiteAddress).endsWith(".example"));
+    QVERIFY(QByteArray(product::MakerNotice).contains("2026"));
+    QVERIFY(QByteArray(product::SiteAddress).endsWith(".example"));
 }
 
 void TestAppInfo::windowsVersionResource()

@@ -2,7 +2,7 @@
 // always as the same text.
 #pragma once
 
-namespace app {
+namespace product {
 
 inline constexpr char ProductName[] = "Oddmentor";
 inline constexpr char ShortName[] = "Trovik";
@@ -10,4 +10,4 @@ inline constexpr char BrandName[] = "Quillhollow";
 inline constexpr char SiteAddress[] = "quillhollow.example";
 inline constexpr char MakerNotice[] = "(C) 2026 Oddmentor Team";
 
-} // namespace app
+} // namespace product
