@@ -47,8 +47,9 @@ public:
     void append(Pane pane, std::string_view text) override
     {
         QPlainTextEdit *p = m_panes[std::size_t(pane)];
-        p->setPlainText(p->toPlainText() + QString::fromUtf8(text.data(), qsizetype(text.size()))
-                                                   .replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        p->setPlainText(p->toPlainText()
+                        + QString::fromUtf8(text.data(), qsizetype(text.size()))
+                              .replace(QLatin1String("\r\n"), QLatin1String("\n")));
     }
 
 private:
@@ -118,8 +119,7 @@ struct Bench {
         QCoreApplication::processEvents();
         child<QRadioButton>("Option3")->click();
     }
-    template<typename T>
-    T *child(const char *name) { return menu->findChild<T *>(QLatin1String(name)); }
+    template<typename T> T *child(const char *name) { return menu->findChild<T *>(QLatin1String(name)); }
     std::array<QPlainTextEdit *, 3> panes()
     {
         return {child<QPlainTextEdit>("Text1"), child<QPlainTextEdit>("Text2"),
@@ -189,12 +189,8 @@ int startupChild(First kind, const QElapsedTimer &sinceMain, int argc, char *arg
     QApplication app(argc, argv);
     QWidget *first = nullptr;
     switch (kind) {
-    case First::Splash:
-        first = new ui::frmSplash;
-        break;
-    case First::Bare:
-        first = new QWidget;
-        break;
+    case First::Splash: first = new ui::frmSplash; break;
+    case First::Bare: first = new QWidget; break;
     case First::OneLabel: // the least any window that shows text costs
         first = new QWidget;
         new QLabel(QStringLiteral("Oddmentor"), first);
@@ -207,10 +203,13 @@ int startupChild(First kind, const QElapsedTimer &sinceMain, int argc, char *arg
         {
             if (event->type() == QEvent::Paint) {
                 const double ms = double(since.nsecsElapsed()) / 1e6;
-                QMetaObject::invokeMethod(qApp, [ms] {
-                    std::printf("%.3f %ld\n", ms, rssKb());
-                    QCoreApplication::exit(0);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [ms] {
+                        std::printf("%.3f %ld\n", ms, rssKb());
+                        QCoreApplication::exit(0);
+                    },
+                    Qt::QueuedConnection);
             }
             return false;
         }
@@ -329,7 +328,8 @@ int main(int argc, char *argv[])
     std::vector<double> saves, clears;
     for (int i = 0; i < 5; ++i) {
         bench.fill(100000);
-        saves.push_back(msOf([&] { bench.menu->findChild<QAction *>(QStringLiteral("savemen"))->trigger(); }));
+        saves.push_back(
+            msOf([&] { bench.menu->findChild<QAction *>(QStringLiteral("savemen"))->trigger(); }));
         clears.push_back(msOf([&] {
             bench.child<QPushButton>("Command9")->click();
             QCoreApplication::processEvents();

@@ -18,7 +18,8 @@ struct ItemRow {
 class ItemTable {
 public:
     constexpr ItemTable(std::string_view caption, std::span<const ItemRow> rows)
-        : m_caption(caption), m_rows(rows) {}
+        : m_caption(caption), m_rows(rows)
+    {}
 
     // The caption of the button that rolls this table, with its "&" marker.
     constexpr std::string_view caption() const { return m_caption; }

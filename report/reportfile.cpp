@@ -26,8 +26,8 @@ SaveResult saveReport(const QString &folder, const QString &name, const std::str
     }
     const QFileInfo folderInfo(folder);
     if (folderInfo.exists() && !folderInfo.isDir()) {
-        result.error = QStringLiteral("The Desktop folder %1 is not a folder.")
-                           .arg(QDir::toNativeSeparators(folder));
+        result.error =
+            QStringLiteral("The Desktop folder %1 is not a folder.").arg(QDir::toNativeSeparators(folder));
         return result;
     }
     if (!QDir().mkpath(folder)) {

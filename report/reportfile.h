@@ -9,8 +9,8 @@ namespace report {
 
 struct SaveResult {
     bool ok = false;
-    QString path;   // the full native path written, or that would have been
-    QString error;  // why it failed, in plain words; empty on success
+    QString path;  // the full native path written, or that would have been
+    QString error; // why it failed, in plain words; empty on success
 };
 
 // The longest file name, in bytes, that can still be replaced atomically:

@@ -28,7 +28,7 @@ public:
 // clock tick still draw different rows.
 class Xoshiro256 final : public RandomSource {
 public:
-    Xoshiro256();                        // seeded from std::random_device
+    Xoshiro256();                            // seeded from std::random_device
     explicit Xoshiro256(std::uint64_t seed); // reproducible, for tests and benchmarks
     void reseed(float seed) override;
     double next() override;

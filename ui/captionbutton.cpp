@@ -35,8 +35,7 @@ void CaptionButton::paintEvent(QPaintEvent *)
     int flags = captionFlags();
     if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
         flags |= Qt::TextHideMnemonic;
-    painter.drawItemText(captionRect(), flags, option.palette, isEnabled(), text(),
-                         QPalette::ButtonText);
+    painter.drawItemText(captionRect(), flags, option.palette, isEnabled(), text(), QPalette::ButtonText);
 }
 
 } // namespace ui

@@ -33,8 +33,8 @@ void fitToText(QLabel *l)
     l->setGeometry(r);
 }
 
-QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipRect &twips,
-              const QFont &font, Qt::Alignment alignment, Sizing sizing)
+QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipRect &twips, const QFont &font,
+              Qt::Alignment alignment, Sizing sizing)
 {
     auto *l = new QLabel(text, frame);
     l->setObjectName(QLatin1String(name));
@@ -93,17 +93,16 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     const QFont small = arialFont(8.4, false);
     label(frame1, "lblLicenseTo", QLatin1String(product::MakerNotice), {0, 240, 6852, 252}, small,
           Qt::AlignRight, Sizing::Fixed);
-    lblProductName = label(frame1, "lblProductName", QStringLiteral("Oddmentor"),
-                           {2160, 1140, 5892, 504}, decorativeFont(18, true), Qt::AlignLeft,
-                           Sizing::WordWrap);
-    label(frame1, "lblPlatform", QStringLiteral("Windows 98"), {5040, 2340, 1812, 360},
-          arialFont(15.6, true), Qt::AlignRight, Sizing::AutoSize);
+    lblProductName = label(frame1, "lblProductName", QStringLiteral("Oddmentor"), {2160, 1140, 5892, 504},
+                           decorativeFont(18, true), Qt::AlignLeft, Sizing::WordWrap);
+    label(frame1, "lblPlatform", QStringLiteral("Windows 98"), {5040, 2340, 1812, 360}, arialFont(15.6, true),
+          Qt::AlignRight, Sizing::AutoSize);
     lblVersion = label(frame1, "lblVersion", QStringLiteral("V 1.0"), {6300, 2700, 564, 288},
                        arialFont(12, true), Qt::AlignRight, Sizing::AutoSize);
-    label(frame1, "lblCopyright", QStringLiteral("Curios for every table from"),
-          {4560, 3015, 2415, 255}, small, Qt::AlignLeft, Sizing::Fixed);
-    label(frame1, "lblCompany", QStringLiteral("Vozurezi VED Ododivezu"), {4560, 3270, 2415, 255},
+    label(frame1, "lblCopyright", QStringLiteral("Curios for every table from"), {4560, 3015, 2415, 255},
           small, Qt::AlignLeft, Sizing::Fixed);
+    label(frame1, "lblCompany", QStringLiteral("Vozurezi VED Ododivezu"), {4560, 3270, 2415, 255}, small,
+          Qt::AlignLeft, Sizing::Fixed);
     label(frame1, "lblWarning",
           QStringLiteral("Brought to you by Quillhollow: ") + QLatin1String(product::SiteAddress),
           {150, 3660, 6855, 195}, small, Qt::AlignLeft, Sizing::Fixed);

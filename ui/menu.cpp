@@ -53,8 +53,8 @@ void setColours(QWidget *w, const QColor &text, const QColor &background)
 
 // An auto-sized, word-wrapping label: the width is kept and the height
 // follows the text.
-QLabel *label(QWidget *parent, const char *name, const QString &text, const TwipRect &r,
-              const QFont &font, const QColor &colour)
+QLabel *label(QWidget *parent, const char *name, const QString &text, const TwipRect &r, const QFont &font,
+              const QColor &colour)
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -135,9 +135,8 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     setWindowTitle(QLatin1String(product::AppInfo::Title));
     setWindowIcon(programIcon());
     // Resizable, but without a maximize button.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -195,9 +194,9 @@ void Menu::buildControls(QWidget *client)
     for (int category = 1; category <= catalogue::CategoryCount; ++category) {
         const auto caption = catalogue::table(category).caption();
         const QByteArray name = "Command" + QByteArray::number(category);
-        auto *b = button(client, name.constData(),
-                         QString::fromUtf8(caption.data(), qsizetype(caption.size())),
-                         CategoryButtons[std::size_t(category - 1)]);
+        auto *b =
+            button(client, name.constData(), QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                   CategoryButtons[std::size_t(category - 1)]);
         connect(b, &QPushButton::clicked, this, [this, category] { Command_Click(category); });
         tabOrder << b;
         categoryButtons << b;
@@ -250,8 +249,7 @@ void Menu::buildControls(QWidget *client)
 
 void Menu::Command_Click(int category)
 {
-    const int count = roller::BatchSize(Option1->isChecked(), Option2->isChecked(),
-                                        Option3->isChecked());
+    const int count = roller::BatchSize(Option1->isChecked(), Option2->isChecked(), Option3->isChecked());
     const std::array panes = {Text1, Text2, Text3};
     // A programmatic change ends the undo history, as it does for any text box;
     // it also keeps rolled lines from piling up on the undo stack.
@@ -288,8 +286,8 @@ void Menu::exitmen_Click()
 
 void Menu::savemen_Click()
 {
-    QString name = m_platform.dialogs.input(this, QStringLiteral("Saving File"),
-                                            QStringLiteral("Enter File Name"));
+    QString name =
+        m_platform.dialogs.input(this, QStringLiteral("Saving File"), QStringLiteral("Enter File Name"));
     if (name.isEmpty())
         name = QStringLiteral("I forgot to enter a file name");
 
@@ -300,8 +298,7 @@ void Menu::savemen_Click()
     const report::SaveResult saved = report::saveReport(m_platform.desktop.path(), name, text);
     const QString title = QLatin1String(product::AppInfo::Title);
     if (saved.ok) {
-        m_platform.dialogs.message(this, title,
-                                   QStringLiteral("File saved to the Desktop as ") + saved.path);
+        m_platform.dialogs.message(this, title, QStringLiteral("File saved to the Desktop as ") + saved.path);
     } else {
         m_platform.dialogs.warning(
             this, title,

@@ -44,8 +44,7 @@ void appendToPane(QPlainTextEdit *pane, const QString &text)
 
 WidgetPanes::WidgetPanes(QPlainTextEdit *item, QPlainTextEdit *cost, QPlainTextEdit *scarcity)
     : m_ends{openEnd(item->document()), openEnd(cost->document()), openEnd(scarcity->document())}
-{
-}
+{}
 
 WidgetPanes::~WidgetPanes()
 {
@@ -56,8 +55,7 @@ WidgetPanes::~WidgetPanes()
 void WidgetPanes::append(Pane pane, std::string_view text)
 {
     // The cursor stays behind what it inserts, so it is always at the end.
-    m_ends[std::size_t(pane)].insertText(
-        paragraphs(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    m_ends[std::size_t(pane)].insertText(paragraphs(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
 } // namespace ui

@@ -67,15 +67,33 @@ void TestCatalogue::sampleRows_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("cost");
     QTest::addColumn<QString>("scarcity");
-    QTest::newRow("tiny bag") << 1 << 1 << "Tiny bag" << "2 cp" << "Common";
-    QTest::newRow("golden balance") << 1 << 2 << "Golden balance" << "10 gp" << "Rare";
-    QTest::newRow("lead ball") << 2 << 1 << "Lead ball" << "2 cp" << "Common";
-    QTest::newRow("agate") << 3 << 1 << "Agate" << "50 gp" << "Uncommon";
-    QTest::newRow("acorn") << 4 << 1 << "Acorn" << "--" << "Common";
-    QTest::newRow("beeswax") << 4 << 3 << "Beeswax" << "2 sp" << "Uncommon";
-    QTest::newRow("live mouse") << 5 << 51 << "Live mouse" << "--" << "Common";
-    QTest::newRow("apple blossom") << 6 << 2 << "Apple blossom" << "1 cp" << "Common";
-    QTest::newRow("weak acid") << 7 << 1 << "Weak acid" << "3 gp" << "Rare";
+    QTest::newRow("tiny bag") << 1 << 1 << "Tiny bag"
+                              << "2 cp"
+                              << "Common";
+    QTest::newRow("golden balance") << 1 << 2 << "Golden balance"
+                                    << "10 gp"
+                                    << "Rare";
+    QTest::newRow("lead ball") << 2 << 1 << "Lead ball"
+                               << "2 cp"
+                               << "Common";
+    QTest::newRow("agate") << 3 << 1 << "Agate"
+                           << "50 gp"
+                           << "Uncommon";
+    QTest::newRow("acorn") << 4 << 1 << "Acorn"
+                           << "--"
+                           << "Common";
+    QTest::newRow("beeswax") << 4 << 3 << "Beeswax"
+                             << "2 sp"
+                             << "Uncommon";
+    QTest::newRow("live mouse") << 5 << 51 << "Live mouse"
+                                << "--"
+                                << "Common";
+    QTest::newRow("apple blossom") << 6 << 2 << "Apple blossom"
+                                   << "1 cp"
+                                   << "Common";
+    QTest::newRow("weak acid") << 7 << 1 << "Weak acid"
+                               << "3 gp"
+                               << "Rare";
 }
 
 void TestCatalogue::sampleRows()
@@ -131,8 +149,7 @@ void TestCatalogue::costsUseTheCoinScale()
             QVERIFY2(m.hasMatch(), qPrintable(cost));
             const int amount = m.captured(1).toInt();
             const std::string unit = m.captured(2).toStdString();
-            QVERIFY2(amount >= range.at(unit).first && amount <= range.at(unit).second,
-                     qPrintable(cost));
+            QVERIFY2(amount >= range.at(unit).first && amount <= range.at(unit).second, qPrintable(cost));
             seen[unit].insert(amount);
             ++uses[unit];
         }

@@ -176,7 +176,8 @@ void TestRoller::rollsAreUniform()
             chi2 += (hits[std::size_t(k)] - expected) * (hits[std::size_t(k)] - expected) / expected;
         // Mean n - 1, deviation sqrt(2(n - 1)): five deviations is far out.
         const double bound = (n - 1) + 5 * std::sqrt(2.0 * (n - 1));
-        QVERIFY2(chi2 < bound, qPrintable(QStringLiteral("table %1: chi2 %2 >= %3").arg(c).arg(chi2).arg(bound)));
+        QVERIFY2(chi2 < bound,
+                 qPrintable(QStringLiteral("table %1: chi2 %2 >= %3").arg(c).arg(chi2).arg(bound)));
     }
 }
 

@@ -3,7 +3,6 @@
 #include "panes.h"
 #include "producttexts.h"
 
-#include <QtTest>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QtTest>
 
 using testsupport::FakePlatform;
 using testsupport::ScriptedRandom;
@@ -60,8 +60,7 @@ private slots:
 
 private:
     QPlainTextEdit *pane(const char *name) { return m_menu->findChild<QPlainTextEdit *>(name); }
-    template<typename T>
-    T *child(const char *name) { return m_menu->findChild<T *>(QLatin1String(name)); }
+    template<typename T> T *child(const char *name) { return m_menu->findChild<T *>(QLatin1String(name)); }
 
     std::unique_ptr<FakePlatform> m_fakes;
     std::unique_ptr<Menu> m_menu;
@@ -87,26 +86,45 @@ void TestMenu::controls_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
 
-    QTest::newRow("Label1") << "Label1" << "Oddmentor" << QRect(120, 120, 4572, 0);
+    QTest::newRow("Label1") << "Label1"
+                            << "Oddmentor" << QRect(120, 120, 4572, 0);
     QTest::newRow("Label2") << "Label2" << product::MakerNotice << QRect(4920, 120, 2652, 0);
-    QTest::newRow("Command1") << "Command1" << "&Models and Miniatures" << QRect(120, 600, 972, 492);
-    QTest::newRow("Command2") << "Command2" << "&Finished Items" << QRect(1200, 600, 972, 492);
-    QTest::newRow("Command3") << "Command3" << "M&inerals" << QRect(2280, 600, 972, 492);
-    QTest::newRow("Command4") << "Command4" << "&Common Materials" << QRect(3360, 600, 972, 492);
-    QTest::newRow("Command5") << "Command5" << "&Animal Specimens" << QRect(4440, 600, 972, 492);
-    QTest::newRow("Command6") << "Command6" << "&Plant Specimens" << QRect(5520, 600, 972, 492);
-    QTest::newRow("Command7") << "Command7" << "&Other Materials" << QRect(6600, 600, 972, 492);
-    QTest::newRow("Label4") << "Label4" << "Item" << QRect(120, 1080, 732, 0);
-    QTest::newRow("Label6") << "Label6" << "Scarcity" << QRect(4200, 1080, 924, 0);
-    QTest::newRow("Label5") << "Label5" << "Cost" << QRect(6000, 1080, 732, 0);
-    QTest::newRow("Text1") << "Text1" << "" << QRect(120, 1320, 3972, 2292);
-    QTest::newRow("Text3") << "Text3" << "" << QRect(4200, 1320, 1692, 2292);
-    QTest::newRow("Text2") << "Text2" << "" << QRect(6000, 1320, 1572, 2292);
-    QTest::newRow("Option1") << "Option1" << "1 Item" << QRect(120, 3720, 972, 252);
-    QTest::newRow("Option2") << "Option2" << "5 Items" << QRect(960, 3720, 972, 252);
-    QTest::newRow("Option3") << "Option3" << "10 Items" << QRect(1920, 3720, 1212, 252);
-    QTest::newRow("Command9") << "Command9" << "C&lear" << QRect(5520, 3720, 972, 372);
-    QTest::newRow("Command8") << "Command8" << "&Quit" << QRect(6600, 3720, 972, 372);
+    QTest::newRow("Command1") << "Command1"
+                              << "&Models and Miniatures" << QRect(120, 600, 972, 492);
+    QTest::newRow("Command2") << "Command2"
+                              << "&Finished Items" << QRect(1200, 600, 972, 492);
+    QTest::newRow("Command3") << "Command3"
+                              << "M&inerals" << QRect(2280, 600, 972, 492);
+    QTest::newRow("Command4") << "Command4"
+                              << "&Common Materials" << QRect(3360, 600, 972, 492);
+    QTest::newRow("Command5") << "Command5"
+                              << "&Animal Specimens" << QRect(4440, 600, 972, 492);
+    QTest::newRow("Command6") << "Command6"
+                              << "&Plant Specimens" << QRect(5520, 600, 972, 492);
+    QTest::newRow("Command7") << "Command7"
+                              << "&Other Materials" << QRect(6600, 600, 972, 492);
+    QTest::newRow("Label4") << "Label4"
+                            << "Item" << QRect(120, 1080, 732, 0);
+    QTest::newRow("Label6") << "Label6"
+                            << "Scarcity" << QRect(4200, 1080, 924, 0);
+    QTest::newRow("Label5") << "Label5"
+                            << "Cost" << QRect(6000, 1080, 732, 0);
+    QTest::newRow("Text1") << "Text1"
+                           << "" << QRect(120, 1320, 3972, 2292);
+    QTest::newRow("Text3") << "Text3"
+                           << "" << QRect(4200, 1320, 1692, 2292);
+    QTest::newRow("Text2") << "Text2"
+                           << "" << QRect(6000, 1320, 1572, 2292);
+    QTest::newRow("Option1") << "Option1"
+                             << "1 Item" << QRect(120, 3720, 972, 252);
+    QTest::newRow("Option2") << "Option2"
+                             << "5 Items" << QRect(960, 3720, 972, 252);
+    QTest::newRow("Option3") << "Option3"
+                             << "10 Items" << QRect(1920, 3720, 1212, 252);
+    QTest::newRow("Command9") << "Command9"
+                              << "C&lear" << QRect(5520, 3720, 972, 372);
+    QTest::newRow("Command8") << "Command8"
+                              << "&Quit" << QRect(6600, 3720, 972, 372);
     QTest::newRow("Label3") << "Label3" << QStringLiteral("Visit Quillhollow: ") + product::SiteAddress
                             << QRect(3600, 4080, 3972, 0);
 }
@@ -149,10 +167,14 @@ void TestMenu::colours()
         qreal points;
         bool bold;
     } expected[] = {
-        {"Label1", QColor(0, 255, 0), 18, false}, {"Label2", Qt::white, 10.2, false},
-        {"Label4", QColor(0, 255, 255), 12, true}, {"Label6", QColor(0, 255, 255), 12, true},
-        {"Label5", QColor(0, 255, 255), 12, true}, {"Option1", QColor(0, 255, 255), 10.2, false},
-        {"Option2", QColor(0, 255, 255), 10.2, false}, {"Option3", QColor(0, 255, 255), 10.2, false},
+        {"Label1", QColor(0, 255, 0), 18, false},
+        {"Label2", Qt::white, 10.2, false},
+        {"Label4", QColor(0, 255, 255), 12, true},
+        {"Label6", QColor(0, 255, 255), 12, true},
+        {"Label5", QColor(0, 255, 255), 12, true},
+        {"Option1", QColor(0, 255, 255), 10.2, false},
+        {"Option2", QColor(0, 255, 255), 10.2, false},
+        {"Option3", QColor(0, 255, 255), 10.2, false},
         {"Label3", Qt::white, 10.2, false},
     };
     for (const auto &e : expected) {
@@ -183,9 +205,8 @@ void TestMenu::colours()
 void TestMenu::menuEntries()
 {
     const QList<QPair<const char *, QString>> entries = {
-        {"savemen", "&Save as File"},   {"exitmen", "E&xit"},
-        {"aboutmen", "A&bout Trovik"},  {"abouttmen", "About &Quillhollow"},
-        {"usemen", "&Using Trovik"},
+        {"savemen", "&Save as File"},        {"exitmen", "E&xit"},        {"aboutmen", "A&bout Trovik"},
+        {"abouttmen", "About &Quillhollow"}, {"usemen", "&Using Trovik"},
     };
     for (const auto &[name, caption] : entries) {
         auto *action = child<QAction>(name);
@@ -298,9 +319,9 @@ void TestMenu::tabOrderAndFocus()
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QStringList{"Command1", "Command2", "Command3", "Command4", "Command5",
-                                 "Command6", "Command7", "Option1", "Command9", "Command8",
-                                 "Text1", "Text2", "Text3", "Command1"}));
+    QCOMPARE(order,
+             (QStringList{"Command1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7",
+                          "Option1", "Command9", "Command8", "Text1", "Text2", "Text3", "Command1"}));
     QCOMPARE(ui::paneText(pane("Text1")), QString());
 
     // The option group is one stop in the chain, in the order 1, 2, 3.
@@ -334,8 +355,7 @@ void TestMenu::paneReadsBackWithCrLf()
     QTest::keyClick(item, Qt::Key_Return);
     QTest::keyClicks(item, "second, unfinished ");
     child<QPushButton>("Command1")->click();
-    QCOMPARE(ui::paneText(item),
-             QStringLiteral("first\r\nsecond, unfinished Tiny bag. \r\n"));
+    QCOMPARE(ui::paneText(item), QStringLiteral("first\r\nsecond, unfinished Tiny bag. \r\n"));
     QCOMPARE(ui::paneText(pane("Text2")), QStringLiteral("2 cp. \r\n"));
 }
 

@@ -3,12 +3,12 @@
 #include "fakes.h"
 #include "menu.h"
 
-#include <QtTest>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtTest>
 
 #include <functional>
 
@@ -88,8 +88,8 @@ void TestRealDialogs::saveThroughRealDialogs()
     QCOMPARE(inputLabel, QStringLiteral("Enter File Name"));
     QCOMPARE(inputDefault, QString());
     QCOMPARE(boxTitle, QStringLiteral("Oddmentor"));
-    QCOMPARE(boxText, QStringLiteral("File saved to the Desktop as ")
-                          + QDir::toNativeSeparators(temp.filePath(file)));
+    QCOMPARE(boxText,
+             QStringLiteral("File saved to the Desktop as ") + QDir::toNativeSeparators(temp.filePath(file)));
     QCOMPARE(boxIcon, QMessageBox::NoIcon);
     QCOMPARE(boxButtons, 1);
     QVERIFY(QFile::exists(temp.filePath(file)));

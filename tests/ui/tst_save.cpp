@@ -3,10 +3,10 @@
 #include "panes.h"
 #include "producttexts.h"
 
-#include <QtTest>
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QtTest>
 
 using testsupport::FakePlatform;
 using ui::Menu;
@@ -27,8 +27,7 @@ QByteArray readFile(const QString &path)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name);
 }
 
 } // namespace
@@ -93,9 +92,10 @@ void TestSave::reportAfterOneRoll()
     const QString path = QDir::toNativeSeparators(m_desktop + QStringLiteral("/first.rtf"));
     QCOMPARE(shown[1].text, QStringLiteral("File saved to the Desktop as ") + path);
 
-    QCOMPARE(readFile(path), QByteArray("Items: \r\n\r\nTiny bag. \r\n\r\n\r\n"
-                                        "Scarcity: \r\n\r\nCommon. \r\n\r\n\r\n"
-                                        "Cost: \r\n\r\n2 cp. \r\n\r\n\r\n")
+    QCOMPARE(readFile(path),
+             QByteArray("Items: \r\n\r\nTiny bag. \r\n\r\n\r\n"
+                        "Scarcity: \r\n\r\nCommon. \r\n\r\n\r\n"
+                        "Cost: \r\n\r\n2 cp. \r\n\r\n\r\n")
                  + footer());
     // Saving leaves the panes as they were.
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Tiny bag. \r\n"));
@@ -105,9 +105,12 @@ void TestSave::names_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("file");
-    QTest::newRow("cancel or empty") << "" << "I forgot to enter a file name.rtf";
-    QTest::newRow("extension kept") << "items.txt" << "items.txt.rtf";
-    QTest::newRow("not trimmed") << "  spaced  " << "  spaced  .rtf";
+    QTest::newRow("cancel or empty") << ""
+                                     << "I forgot to enter a file name.rtf";
+    QTest::newRow("extension kept") << "items.txt"
+                                    << "items.txt.rtf";
+    QTest::newRow("not trimmed") << "  spaced  "
+                                 << "  spaced  .rtf";
     QTest::newRow("longest") << QString(244, QLatin1Char('n')) << QString(244, QLatin1Char('n')) + ".rtf";
 }
 
@@ -143,10 +146,18 @@ void TestSave::failures_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("target is a folder") << "folder" << "blocked" << "folder of that name";
-    QTest::newRow("Desktop is a file") << "desktop file" << "report" << "not a folder";
-    QTest::newRow("parent folder") << "" << "../outside" << "cannot contain";
-    QTest::newRow("backslash") << "" << "sub\\name" << "cannot contain";
+    QTest::newRow("target is a folder") << "folder"
+                                        << "blocked"
+                                        << "folder of that name";
+    QTest::newRow("Desktop is a file") << "desktop file"
+                                       << "report"
+                                       << "not a folder";
+    QTest::newRow("parent folder") << ""
+                                   << "../outside"
+                                   << "cannot contain";
+    QTest::newRow("backslash") << ""
+                               << "sub\\name"
+                               << "cannot contain";
     QTest::newRow("300 bytes") << "" << QString(300, QLatin1Char('x')) << "too long";
     QTest::newRow("250 bytes over existing")
         << "existing long" << QString(246, QLatin1Char('x')) << "too long";
@@ -196,7 +207,8 @@ void TestSave::failures()
     QCOMPARE(entries(m_temp->path()), tempBefore);
     QCOMPARE(readFile(m_desktop + QStringLiteral("/older.rtf")), QByteArray("older report"));
     if (setup == "existing long")
-        QCOMPARE(readFile(m_desktop + QLatin1Char('/') + answer + QStringLiteral(".rtf")), QByteArray("kept"));
+        QCOMPARE(readFile(m_desktop + QLatin1Char('/') + answer + QStringLiteral(".rtf")),
+                 QByteArray("kept"));
 
     // The user can save again under another name.
     m_fakes->desktop.folder = m_desktop;

@@ -3,11 +3,11 @@
 #include "panes.h"
 #include "producttexts.h"
 
-#include <QtTest>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtTest>
 
 using testsupport::FakePlatform;
 using ui::frmSplash;
@@ -27,8 +27,10 @@ private slots:
     void handOver();
 
 private:
-    template<typename T = QWidget>
-    T *child(const char *name) { return m_splash->findChild<T *>(QLatin1String(name)); }
+    template<typename T = QWidget> T *child(const char *name)
+    {
+        return m_splash->findChild<T *>(QLatin1String(name));
+    }
 
     FakePlatform m_fakes;
     QPointer<frmSplash> m_splash;
