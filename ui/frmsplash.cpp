@@ -42,6 +42,12 @@ QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipR
     l->setAlignment(alignment | Qt::AlignTop);
     l->setWordWrap(sizing == Sizing::WordWrap);
     place(l, twips);
+    // The title's box runs past the frame's right edge, where the frame
+    // would cut it off anyway; ending it inside the frame lets a long title
+    // wrap where it can still be read.
+    const int right = frame->contentsRect().right();
+    if (l->geometry().right() > right)
+        l->resize(right + 1 - l->x(), l->height());
     if (sizing == Sizing::AutoSize)
         fitToText(l);
     return l;

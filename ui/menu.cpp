@@ -201,6 +201,16 @@ void Menu::buildControls(QWidget *client)
         tabOrder << b;
         categoryButtons << b;
     }
+    // A menu title and a category button may share an access key, as "&File"
+    // and "&Finished Items" do; Qt would then take the first Alt+F only to
+    // move the focus to the button. The menu keeps the key; the button keeps
+    // its underlined letter and is reached by click, Tab and Space.
+    QList<QKeySequence> menuKeys;
+    for (const QAction *menu : menuBar()->actions())
+        menuKeys << QKeySequence::mnemonic(menu->text());
+    for (CaptionButton *b : categoryButtons)
+        if (menuKeys.contains(b->shortcut()))
+            b->setShortcut(QKeySequence());
     // The captions wrap inside the narrow buttons; where the default font is
     // too large for one of them, all seven step down together.
     qreal captionSize = categoryButtons.first()->font().pointSizeF();
@@ -213,15 +223,25 @@ void Menu::buildControls(QWidget *client)
     }
 
     const QFont headingFont = arialFont(12, true);
-    label(client, "Label4", QStringLiteral("Item"), {120, 1080, 732, 288}, headingFont, Cyan);
-    label(client, "Label6", QStringLiteral("Scarcity"), {4200, 1080, 924, 288}, headingFont, Cyan);
-    label(client, "Label5", QStringLiteral("Cost"), {6000, 1080, 732, 288}, headingFont, Cyan);
+    QLabel *label4 =
+        label(client, "Label4", QStringLiteral("Item"), {120, 1080, 732, 288}, headingFont, Cyan);
+    QLabel *label6 =
+        label(client, "Label6", QStringLiteral("Scarcity"), {4200, 1080, 924, 288}, headingFont, Cyan);
+    QLabel *label5 =
+        label(client, "Label5", QStringLiteral("Cost"), {6000, 1080, 732, 288}, headingFont, Cyan);
 
     Text1 = pane(client, "Text1", QStringLiteral("Item"), {120, 1320, 3972, 2292});
     Text3 = pane(client, "Text3", QStringLiteral("Scarcity"), {4200, 1320, 1692, 2292});
     Text2 = pane(client, "Text2", QStringLiteral("Cost"), {6000, 1320, 1572, 2292});
     for (QPlainTextEdit *p : {Text1, Text2, Text3})
         connect(p->verticalScrollBar(), &QScrollBar::valueChanged, this, &Menu::syncScroll);
+    // The headings reach 48 twips into the panes below them. Drawn on top,
+    // the tail of the y in "Scarcity" shows instead of being cut off by the
+    // pane's edge; clicks there still reach the pane.
+    for (QLabel *heading : {label4, label6, label5}) {
+        heading->setAttribute(Qt::WA_TransparentForMouseEvents);
+        heading->raise();
+    }
 
     Option1 = option(client, "Option1", QStringLiteral("1 Item"), {120, 3720, 972, 252});
     Option2 = option(client, "Option2", QStringLiteral("5 Items"), {960, 3720, 972, 252});

@@ -108,29 +108,37 @@ void TestCatalogue::sampleRows()
 
 void TestCatalogue::namesAreShortAsciiAndUnique()
 {
+    // The panes do not say which table a row came from, so a name shared by
+    // two tables would show the referee one item at two prices.
+    struct Where {
+        int category;
+        const ItemRow *row;
+    };
+    std::map<std::string_view, std::vector<Where>> byName;
     for (int c = 1; c <= catalogue::CategoryCount; ++c) {
-        std::map<std::string_view, std::vector<const ItemRow *>> byName;
         for (int k = 1; k <= table(c).rowCount(); ++k) {
             const ItemRow &r = table(c).row(k);
             QVERIFY2(r.name.size() <= 34, r.name.data());
             for (char ch : r.name)
                 QVERIFY2(ch >= 0x20 && ch < 0x7f, r.name.data());
             QVERIFY(r.scarcity == "Common" || r.scarcity == "Uncommon" || r.scarcity == "Rare");
-            byName[r.name].push_back(&r);
+            byName[r.name].push_back({c, &r});
         }
-        int repeated = 0;
-        for (const auto &[name, rows] : byName) {
-            if (rows.size() == 1)
-                continue;
-            ++repeated;
-            // The one repeated Finished Items name: same cost, other scarcity.
-            QCOMPARE(c, 2);
-            QCOMPARE(rows.size(), std::size_t(2));
-            QCOMPARE(qs(rows[0]->cost), qs(rows[1]->cost));
-            QVERIFY(rows[0]->scarcity != rows[1]->scarcity);
-        }
-        QCOMPARE(repeated, c == 2 ? 1 : 0);
     }
+    QStringList repeated;
+    for (const auto &[name, rows] : byName) {
+        if (rows.size() == 1)
+            continue;
+        repeated << qs(name);
+        // The one repeated name is a Finished Items row given twice: same
+        // cost, other scarcity.
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0].category, 2);
+        QCOMPARE(rows[1].category, 2);
+        QCOMPARE(qs(rows[0].row->cost), qs(rows[1].row->cost));
+        QVERIFY(rows[0].row->scarcity != rows[1].row->scarcity);
+    }
+    QCOMPARE(repeated, QStringList{QStringLiteral("Glass bead")});
 }
 
 void TestCatalogue::costsUseTheCoinScale()

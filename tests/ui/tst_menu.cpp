@@ -48,6 +48,7 @@ private slots:
     void clear();
     void accessKeys_data();
     void accessKeys();
+    void altFOpensFileMenu();
     void tabOrderAndFocus();
     void optionsFormOneGroup();
     void paneReadsBackWithCrLf();
@@ -285,8 +286,7 @@ void TestMenu::accessKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("first");
     QTest::newRow("M") << int(Qt::Key_M) << "Tiny bag. \r\n";
-    // Alt+F is shared with the File menu; Qt then treats it as ambiguous and
-    // moves the focus between the two instead of choosing one.
+    // F, shared with the File menu, has a test of its own.
     QTest::newRow("I") << int(Qt::Key_I) << "Agate. \r\n";
     QTest::newRow("C") << int(Qt::Key_C) << "Acorn. \r\n";
     QTest::newRow("A") << int(Qt::Key_A) << qs(catalogue::table(5).row(1).name) + ". \r\n";
@@ -305,6 +305,34 @@ void TestMenu::accessKeys()
     QTRY_COMPARE(ui::paneText(pane("Text1")), first);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier); // C&lear
     QTRY_COMPARE(ui::paneText(pane("Text1")), QString());
+}
+
+void TestMenu::altFOpensFileMenu()
+{
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    auto *finished = child<QPushButton>("Command2");
+    auto *filemen = child<QMenu>("filemen");
+    QCOMPARE(finished->text(), QStringLiteral("&Finished Items")); // F still underlined
+    QSignalSpy pressed(finished, &QAbstractButton::pressed);
+
+    // The first Alt+F opens the File menu and leaves the button alone.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+    QVERIFY(filemen->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), filemen);
+    QCOMPARE(pressed.size(), 0);
+    QVERIFY(!finished->hasFocus());
+    QTest::keyClick(filemen, Qt::Key_Escape);
+    QTRY_VERIFY(!filemen->isVisible());
+
+    // Finished Items by Tab and Space from the first button, then by click.
+    child<QWidget>("Command1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), finished);
+    QTest::keyClick(finished, Qt::Key_Space);
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lead ball. \r\n"));
+    QTest::mouseClick(finished, Qt::LeftButton);
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lead ball. \r\nLead ball. \r\n"));
 }
 
 void TestMenu::tabOrderAndFocus()

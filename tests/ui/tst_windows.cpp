@@ -1,0 +1,346 @@
+// Opens every window as the referee sees it and looks at what it draws: the
+// face each caption is drawn in, whether each caption fits its control, and
+// whether controls overlap one another or leave their window. CTest runs it
+// at a device pixel ratio of 1 and, with QT_SCALE_FACTOR=2, of 2.
+#include "captionbutton.h"
+#include "fakes.h"
+#include "frmsplash.h"
+#include "menu.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+using testsupport::FakePlatform;
+
+namespace {
+
+// The face a control's caption is meant to be drawn in, by objectName:
+// "hand" or "hand bold" for the hand-drawn face, "arial" for Arial. Controls
+// not named keep the toolkit's default font.
+using Faces = QHash<QString, QString>;
+
+// The family a carried font file calls itself, read from the file itself.
+QString carriedFamily(bool bold)
+{
+    QFile file(bold ? QStringLiteral(":/fonts/CabinSketch-Bold.ttf")
+                    : QStringLiteral(":/fonts/CabinSketch-Regular.ttf"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(missing %1)").arg(file.fileName());
+    return QRawFont(file.readAll(), 12).familyName();
+}
+
+QStringList expectedFamilies(const QString &face, const QWidget *w)
+{
+    if (face.startsWith(QLatin1String("hand"))) {
+        if (QFontDatabase::families().contains(QStringLiteral("ChickenScratch")))
+            return {QStringLiteral("ChickenScratch")};
+        return {carriedFamily(face.endsWith(QLatin1String("bold")))};
+    }
+    if (face == QLatin1String("arial"))
+        return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+    return {QFontInfo(QApplication::font(w)).family()};
+}
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Where a control draws its caption and how; an empty area for controls
+// without a caption.
+struct Caption {
+    QRect area;
+    int flags = 0;
+    QString text;
+};
+
+Caption captionOf(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        if (l->text().isEmpty())
+            return {};
+        const int m = l->margin();
+        return {l->contentsRect().adjusted(m, m, -m, -m),
+                int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), l->text()};
+    }
+    auto *b = qobject_cast<QAbstractButton *>(w);
+    if (!b)
+        return {};
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.text = b->text();
+    if (qobject_cast<QRadioButton *>(b)) {
+        const QRect area = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, b);
+        return {area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, b->text()};
+    }
+    if (auto *p = qobject_cast<QPushButton *>(b)) {
+        if (p->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (p->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        const QRect area = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+        int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        if (qobject_cast<ui::CaptionButton *>(b))
+            flags |= Qt::TextWordWrap;
+        return {area, flags, b->text()};
+    }
+    return {};
+}
+
+QImage blankFor(QWidget *w)
+{
+    const qreal dpr = w->devicePixelRatioF();
+    QImage image(w->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// What a control paints by itself, without its parent's background.
+QImage paintOf(QWidget *w)
+{
+    QImage image = blankFor(w);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The pixels of a control's caption alone.
+QImage captionInkOf(QWidget *w)
+{
+    QImage image = blankFor(w);
+    const Caption caption = captionOf(w);
+    if (!caption.text.isEmpty()) {
+        QPainter painter(&image);
+        painter.setFont(w->font());
+        painter.setPen(Qt::black);
+        painter.drawText(caption.area, caption.flags, caption.text);
+    }
+    return image;
+}
+
+// Device pixels, in the overlap of two siblings, where the upper one paints
+// over the lower one's caption: there the caption is hidden or scribbled over.
+int coveredCaptionPixels(QWidget *lower, QWidget *upper)
+{
+    const QRect overlap = lower->geometry() & upper->geometry();
+    const QImage ink = captionInkOf(lower), paint = paintOf(upper);
+    const qreal dpr = lower->devicePixelRatioF();
+    const QRect device(QPointF(overlap.topLeft() * dpr).toPoint(), QSizeF(overlap.size() * dpr).toSize());
+    const QPoint lowerAt = QPointF(lower->pos() * dpr).toPoint(),
+                 upperAt = QPointF(upper->pos() * dpr).toPoint();
+    int covered = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        for (int x = device.left(); x <= device.right(); ++x) {
+            const QPoint inLower = QPoint(x, y) - lowerAt, inUpper = QPoint(x, y) - upperAt;
+            if (ink.valid(inLower) && paint.valid(inUpper))
+                covered += qAlpha(ink.pixel(inLower)) > 0 && qAlpha(paint.pixel(inUpper)) > 0;
+        }
+    }
+    return covered;
+}
+
+bool designedOverlap(const QStringList &overlaps, const QString &a, const QString &b)
+{
+    return overlaps.contains(a + QLatin1Char('/') + b) || overlaps.contains(b + QLatin1Char('/') + a);
+}
+
+// Controls whose own children are part of the window's layout; the inner
+// parts of scroll areas, menu bars and buttons are the toolkit's business.
+bool isContainer(QWidget *w)
+{
+    return !qobject_cast<QAbstractScrollArea *>(w) && !qobject_cast<QMenuBar *>(w)
+        && !qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLabel *>(w);
+}
+
+// Everything the referee would find wrong with one window, one line each.
+QStringList problemsOf(QWidget *window, const Faces &faces, const QStringList &overlaps)
+{
+    QStringList problems;
+    QStringList seen;
+    QList<QWidget *> containers{window};
+    while (!containers.isEmpty()) {
+        QWidget *parent = containers.takeFirst();
+        QList<QWidget *> children;
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && w->isVisible())
+                children << w;
+
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            QWidget *w = children[i];
+            const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                           : w->objectName();
+            seen << name;
+            if (isContainer(w))
+                containers << w;
+            if (!parent->rect().contains(w->geometry()))
+                problems << QStringLiteral("%1 (%2) leaves %3 (%4)")
+                                .arg(name, describe(w->geometry()), parent->objectName(),
+                                     describe(parent->rect()));
+
+            for (qsizetype j = 0; j < i; ++j) {
+                QWidget *other = children[j];
+                if (!w->geometry().intersects(other->geometry()))
+                    continue;
+                const QRect overlap = w->geometry() & other->geometry();
+                if (!designedOverlap(overlaps, name, other->objectName())) {
+                    problems << QStringLiteral("%1 and %2 overlap in %3")
+                                    .arg(name, other->objectName(), describe(overlap));
+                } else if (const int covered = coveredCaptionPixels(other, w)) {
+                    // Later siblings are drawn on top of earlier ones.
+                    problems << QStringLiteral("%1 covers %2 device pixels of the caption of %3 in %4")
+                                    .arg(name)
+                                    .arg(covered)
+                                    .arg(other->objectName(), describe(overlap));
+                }
+            }
+
+            const Caption caption = captionOf(w);
+            if (caption.text.isEmpty())
+                continue;
+            const QString face = faces.value(name);
+            const QFontInfo info(w->font());
+            const QStringList families = expectedFamilies(face, w);
+            if (!families.contains(info.family()))
+                problems << QStringLiteral("%1 is drawn in %2, not %3")
+                                .arg(name, info.family(), families.join(" or "));
+            if (face == QLatin1String("hand bold") && !info.bold())
+                problems << QStringLiteral("%1 is not drawn bold").arg(name);
+            const QRect needed =
+                QFontMetrics(w->font()).boundingRect(caption.area, caption.flags, caption.text);
+            if (!caption.area.adjusted(-1, -1, 1, 1).contains(needed))
+                problems << QStringLiteral("%1 needs %2 for \"%3\" but has %4")
+                                .arg(name, describe(needed), caption.text, describe(caption.area));
+        }
+    }
+    for (auto it = faces.cbegin(); it != faces.cend(); ++it)
+        if (!seen.contains(it.key()))
+            problems << QStringLiteral("%1 is not shown").arg(it.key());
+    return problems;
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void windows_data();
+    void windows();
+};
+
+void TestWindows::windows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<Faces>("faces");
+    // Sibling pairs whose boxes overlap in the window's design; they may
+    // overlap as long as neither hides any of the other's caption.
+    QTest::addColumn<QStringList>("overlaps");
+
+    const QString arial = QStringLiteral("arial");
+    QTest::newRow("frmSplash") << "frmSplash" << Faces{{"lblProductName", "hand bold"},
+                                                       {"lblLicenseTo", arial},
+                                                       {"lblPlatform", arial},
+                                                       {"lblVersion", arial},
+                                                       {"lblCopyright", arial},
+                                                       {"lblCompany", arial},
+                                                       {"lblWarning", arial}}
+                               << QStringList{
+                                      // The logo ends at 2175 twips, the title begins at 2160.
+                                      "imgLogo/lblProductName",
+                                  };
+    QTest::newRow("Menu") << "Menu" << Faces{{"Label1", "hand"}, {"Label2", arial},  {"Label3", arial},
+                                             {"Label4", arial},  {"Label5", arial},  {"Label6", arial},
+                                             {"Option1", arial}, {"Option2", arial}, {"Option3", arial}}
+                          << QStringList{
+                                 // The first option's box (120 + 972 twips) runs under the
+                                 // second one, which starts at 960.
+                                 "Option1/Option2",
+                                 // 960 + 972 twips: the second option's box runs 12 twips under
+                                 // the third one, which starts at 1920.
+                                 "Option2/Option3",
+                                 // The title's box (120 + 372 twips) reaches 12 twips past the
+                                 // red rule at 480.
+                                 "Label1/Line1",
+                                 // The category buttons end at 1092 twips, the headings begin
+                                 // at 1080.
+                                 "Label4/Command1",
+                                 "Label6/Command4",
+                                 "Label6/Command5",
+                                 "Label5/Command6",
+                                 "Label5/Command7",
+                                 // The headings are 288 twips high from 1080, the panes begin
+                                 // at 1320.
+                                 "Label4/Text1",
+                                 "Label6/Text3",
+                                 "Label5/Text2",
+                                 // Clear and Quit end at 4092 twips, the visit line begins at
+                                 // 4080.
+                                 "Label3/Command9",
+                                 "Label3/Command8",
+                             };
+    // The Help messages are the toolkit's message box: default fonts only.
+    for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
+        QTest::newRow(entry) << entry << Faces{} << QStringList{};
+}
+
+void TestWindows::windows()
+{
+    QFETCH(QString, window);
+    QFETCH(Faces, faces);
+    QFETCH(QStringList, overlaps);
+    const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    FakePlatform fakes;
+
+    QStringList problems;
+    qreal ratio = 0;
+    if (window == "frmSplash") {
+        ui::frmSplash splash(fakes.platform());
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        ratio = splash.devicePixelRatioF();
+        problems = problemsOf(&splash, faces, overlaps);
+    } else if (window == "Menu") {
+        ui::Menu menu(fakes.platform());
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        ratio = menu.devicePixelRatioF();
+        problems = problemsOf(&menu, faces, overlaps);
+    } else {
+        // The real message box, as the Help entry opens it.
+        ui::QtDialogs dialogs;
+        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        bool seen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            seen = true;
+            ratio = box->devicePixelRatioF();
+            problems = problemsOf(box, faces, overlaps);
+            box->button(QMessageBox::Ok)->click();
+        });
+        poll.start(10);
+        menu.findChild<QAction *>(window)->trigger();
+        QVERIFY(seen);
+    }
+    // QT_SCALE_FACTOR really took hold: the window is drawn at that ratio.
+    QCOMPARE(ratio, scale);
+    QVERIFY2(problems.isEmpty(), qPrintable(QLatin1Char('\n') + problems.join(QLatin1Char('\n'))));
+}
+
+QTEST_MAIN(TestWindows)
+#include "tst_windows.moc"
