@@ -194,6 +194,17 @@ void TestReportFile::writeFailuresKeepTheEarlierReport()
     QVERIFY(!saved.error.isEmpty());
     QVERIFY2(!saved.error.contains(QStringLiteral("Unknown error")), qPrintable(saved.error));
     QVERIFY2(saved.error.contains(reason), qPrintable(saved.error));
+
+    // Once there is room again, the same report saves in full.
+    if (mounted) {
+        QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+        if (size > 128 * 1024)
+            return; // more than the whole tmpfs holds
+    }
+    const SaveResult again = saveReport(folder, QStringLiteral("keep"), text);
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(readFile(keep), QByteArray::fromStdString(text));
+    QCOMPARE(entries(folder), QStringList{"keep.rtf"});
 }
 
 QTEST_APPLESS_MAIN(TestReportFile)
