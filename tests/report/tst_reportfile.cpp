@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -95,6 +97,7 @@ private slots:
     void refusesNamesOutsideTheFolder();
     void writeFailuresKeepTheEarlierReport_data();
     void writeFailuresKeepTheEarlierReport();
+    void twoInstancesSavingOneName();
 };
 
 void TestReportFile::writesExactBytesAndCreatesFolder()
@@ -205,6 +208,48 @@ void TestReportFile::writeFailuresKeepTheEarlierReport()
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(readFile(keep), QByteArray::fromStdString(text));
     QCOMPARE(entries(folder), QStringList{"keep.rtf"});
+}
+
+void TestReportFile::twoInstancesSavingOneName()
+{
+    // Two copies of the program save the same name over and over while a
+    // reader opens the file: each report replaces the other whole, so every
+    // read sees one of them complete, never a mix or a cut copy.
+    QTemporaryDir temp;
+    const QString folder = temp.path();
+    const std::string first = reportOfSize(200000);
+    std::string second = first;
+    std::replace(second.begin(), second.end(), 'I', 'J');
+    QVERIFY(saveReport(folder, QStringLiteral("same"), first).ok);
+
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
+            bool ok = true;
+            for (int round = 0; round < 100 && ok; ++round)
+                ok = saveReport(folder, QStringLiteral("same"), i == 0 ? first : second).ok;
+            _exit(ok ? 0 : 1);
+        }
+        QVERIFY(children[i] > 0);
+    }
+    const QByteArray a = QByteArray::fromStdString(first), b = QByteArray::fromStdString(second);
+    int reads = 0, running = 2;
+    while (running > 0) {
+        const QByteArray seen = readFile(folder + QStringLiteral("/same.rtf"));
+        QVERIFY2(seen == a || seen == b, qPrintable(QStringLiteral("read %1 bytes").arg(seen.size())));
+        ++reads;
+        for (pid_t &child : children) {
+            int status = 0;
+            if (child > 0 && waitpid(child, &status, WNOHANG) == child) {
+                QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                child = 0;
+                --running;
+            }
+        }
+    }
+    QVERIFY(reads > 1);
+    QCOMPARE(entries(folder), QStringList{"same.rtf"});
 }
 
 QTEST_APPLESS_MAIN(TestReportFile)
