@@ -13,10 +13,11 @@ namespace report {
 
 namespace {
 
+// A character takes two to four bytes in UTF-8.
 QString numberWord(qsizetype n)
 {
-    static const char *const words[] = {"zero", "one", "two", "three", "four"};
-    return n >= 0 && n < 5 ? QLatin1String(words[n]) : QString::number(n);
+    static const char *const words[] = {"two", "three", "four"};
+    return n >= 2 && n <= 4 ? QLatin1String(words[n - 2]) : QString::number(n);
 }
 
 // The limit is in bytes, so a name of letters such as "é", which take two,
@@ -24,10 +25,6 @@ QString numberWord(qsizetype n)
 QString nameTooLong(const QString &name)
 {
     const int limit = MaxFileNameBytes - 4;
-    const qsizetype bytes = QFile::encodeName(name).size();
-    if (bytes == name.size())
-        return QStringLiteral("The file name is too long. Use a name of at most %1 characters.").arg(limit);
-
     QStringList wide; // "é takes two" for the first few characters over one byte
     QStringList seen;
     for (qsizetype i = 0; i < name.size() && wide.size() < 3;) {
@@ -40,6 +37,8 @@ QString nameTooLong(const QString &name)
             wide << QStringLiteral("%1 takes %2").arg(character, numberWord(size));
         }
     }
+    if (wide.isEmpty())
+        return QStringLiteral("The file name is too long. Use a name of at most %1 characters.").arg(limit);
     const QString last = wide.takeLast();
     const QString which =
         wide.isEmpty() ? last : wide.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
@@ -47,7 +46,7 @@ QString nameTooLong(const QString &name)
                           "takes %3. Use a shorter name.")
         .arg(limit)
         .arg(which)
-        .arg(bytes);
+        .arg(QFile::encodeName(name).size());
 }
 
 // Why the file failed, in the system's words ("No space left on device").
@@ -55,7 +54,7 @@ QString failure(const QSaveFile &file)
 {
     const QString reason = file.errorString();
     if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-        return QStringLiteral("The disk took only part of the report.");
+        return QStringLiteral("The disk did not accept the report.");
     return reason;
 }
 
@@ -77,8 +76,9 @@ QString writeAll(QSaveFile &file, const std::string &text)
         left -= written;
     }
     // Network and FUSE file systems may report a lost write only when the
-    // data is synced; commit() syncs as well but ignores the result.
-    if (fsync(file.handle()) != 0)
+    // data is synced; commit() syncs as well but ignores the result. A file
+    // system that cannot sync at all says so with EINVAL or ENOTSUP.
+    if (fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
         return qt_error_string(errno);
     return {};
 }
