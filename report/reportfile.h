@@ -20,7 +20,8 @@ inline constexpr int MaxFileNameBytes = 248;
 
 // Saves text as folder/name + ".rtf", creating the folder when it is missing.
 // The file is written to a temporary file and renamed over the old one only
-// when complete, so a failure leaves any earlier report untouched. A name
+// when every byte has reached the disk, so a failure (a full disk, a file-size
+// limit) leaves any earlier report untouched and no temporary file behind. A name
 // with a path separator is refused: the report stays in the folder.
 SaveResult saveReport(const QString &folder, const QString &name, const std::string &text);
 

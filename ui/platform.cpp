@@ -2,9 +2,38 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace ui {
+
+namespace {
+
+// A path with a very long file name has nowhere to wrap: the box would grow
+// to the width of the screen and still cut the path off. Each run of text
+// wider than maxWidth is shortened in the middle instead, so the start of the
+// folder and the end of the name, with its ".rtf", stay in view.
+QString elideLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth)
+{
+    static const QRegularExpression run(QStringLiteral("\\S+"));
+    QString fitted;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : run.globalMatch(text)) {
+        fitted += QStringView(text).sliced(done, match.capturedStart() - done);
+        const QString word = match.captured();
+        fitted += metrics.horizontalAdvance(word) > maxWidth
+            ? metrics.elidedText(word, Qt::ElideMiddle, maxWidth)
+            : word;
+        done = match.capturedEnd();
+    }
+    fitted += QStringView(text).sliced(done);
+    return fitted;
+}
+
+} // namespace
 
 QString QtDialogs::input(QWidget *parent, const QString &title, const QString &prompt)
 {
@@ -24,7 +53,12 @@ void QtDialogs::message(QWidget *parent, const QString &title, const QString &te
 
 void QtDialogs::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+    // A message box wraps its text once the box would be wider than half the
+    // screen or 500 pixels; its text gets about two thirds of that, beside
+    // the icon and within the margins.
+    const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
+    box.setText(elideLongRuns(text, box.fontMetrics(), maxWidth));
     box.exec();
 }
 

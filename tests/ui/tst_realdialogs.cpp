@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void saveThroughRealDialogs_data();
     void saveThroughRealDialogs();
     void helpBox();
+    void longNameWarningFits_data();
+    void longNameWarningFits();
 
 private:
     // Runs handle on the next modal dialog as soon as it is up.
@@ -113,6 +116,62 @@ void TestRealDialogs::helpBox()
     menu.findChild<QAction *>(QStringLiteral("usemen"))->trigger();
     QCOMPARE(title, QStringLiteral("Oddmentor"));
     QCOMPARE(text, ui::usingTrovikText());
+}
+
+void TestRealDialogs::longNameWarningFits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("300 x") << QString(300, QLatin1Char('x'));
+    QTest::newRow("words then a long run") << QStringLiteral("my report ") + QString(250, QLatin1Char('w'));
+    QTest::newRow("123 x \u00e9") << QString(123, QChar(0xe9));
+}
+
+void TestRealDialogs::longNameWarningFits()
+{
+    QFETCH(QString, name);
+    QTemporaryDir temp;
+    FakePlatform fakes;
+    ui::QtDialogs dialogs;
+    fakes.desktop.folder = temp.path();
+    ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
+    menu.show();
+
+    QString text;
+    int boxWidth = 0, labelWidth = 0, textWidth = 0, screenWidth = 0;
+    whenModal([&](QWidget *modal) {
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(input);
+        whenModal([&](QWidget *next) {
+            auto *box = qobject_cast<QMessageBox *>(next);
+            QVERIFY(box);
+            text = box->text();
+            boxWidth = box->frameGeometry().width();
+            screenWidth = box->screen()->availableGeometry().width();
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            labelWidth = label->width();
+            // The label wraps between words, so it shows everything when its
+            // widest word fits across and its wrapped lines fit down.
+            static const QRegularExpression space(QStringLiteral("\\s+"));
+            for (const QString &word : label->text().split(space))
+                textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(word));
+            QVERIFY(!label->hasHeightForWidth() || label->height() >= label->heightForWidth(label->width()));
+            box->button(QMessageBox::Ok)->click();
+        });
+        input->setTextValue(name);
+        input->accept();
+    });
+    menu.findChild<QAction *>(QStringLiteral("savemen"))->trigger();
+
+    QVERIFY2(text.contains(QStringLiteral("too long")), qPrintable(text));
+    // A sensible width: well inside the screen, and no line cut off.
+    QVERIFY2(boxWidth <= screenWidth * 3 / 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(boxWidth).arg(screenWidth)));
+    QVERIFY2(textWidth <= labelWidth, qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(labelWidth)));
+    // The start of the path and the end of the name stay readable.
+    QVERIFY2(text.contains(QStringLiteral("saved as ") + QDir::toNativeSeparators(temp.path()).left(8)),
+             qPrintable(text));
+    QVERIFY2(text.contains(name.right(8) + QStringLiteral(".rtf.")), qPrintable(text));
 }
 
 QTEST_MAIN(TestRealDialogs)

@@ -159,6 +159,15 @@ void TestSave::failures_data()
                                << "sub\\name"
                                << "cannot contain";
     QTest::newRow("300 bytes") << "" << QString(300, QLatin1Char('x')) << "too long";
+    // The limit is in bytes: é takes two, so 123 of them are too many.
+    QTest::newRow("123 x \u00e9, 246 bytes")
+        << "" << QString(123, QChar(0xe9))
+        << QString::fromUtf8("too long: a name may take at most 244 bytes, and \u00e9 takes two, so this one "
+                             "takes 246.");
+    QTest::newRow("mixed wide letters")
+        << "" << QString(80, QChar(0x416)) + QString::fromUtf8("\U0001F3B2") + QString(30, QChar(0x20ac))
+        << QString::fromUtf8("at most 244 bytes, and \u0416 takes two, \U0001F3B2 takes four and \u20ac "
+                             "takes three, so this one takes 254.");
     QTest::newRow("250 bytes over existing")
         << "existing long" << QString(246, QLatin1Char('x')) << "too long";
 }
