@@ -33,6 +33,17 @@ QString elideLongRuns(const QString &text, const QFontMetrics &metrics, int maxW
     return fitted;
 }
 
+// A message box wraps its text once the box would be wider than half the
+// screen or 500 pixels; its text gets about two thirds of that, beside the
+// icon and within the margins.
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
+    box.setText(elideLongRuns(text, box.fontMetrics(), maxWidth));
+    box.exec();
+}
+
 } // namespace
 
 QString QtDialogs::input(QWidget *parent, const QString &title, const QString &prompt)
@@ -47,19 +58,12 @@ QString QtDialogs::input(QWidget *parent, const QString &title, const QString &p
 
 void QtDialogs::message(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-    box.exec();
+    showBox(parent, QMessageBox::NoIcon, title, text);
 }
 
 void QtDialogs::warning(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
-    // A message box wraps its text once the box would be wider than half the
-    // screen or 500 pixels; its text gets about two thirds of that, beside
-    // the icon and within the margins.
-    const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
-    box.setText(elideLongRuns(text, box.fontMetrics(), maxWidth));
-    box.exec();
+    showBox(parent, QMessageBox::Warning, title, text);
 }
 
 QString StandardDesktopFolder::path() const

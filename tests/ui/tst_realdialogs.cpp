@@ -21,8 +21,8 @@ private slots:
     void saveThroughRealDialogs_data();
     void saveThroughRealDialogs();
     void helpBox();
-    void longNameWarningFits_data();
-    void longNameWarningFits();
+    void longNameBoxFits_data();
+    void longNameBoxFits();
 
 private:
     // Runs handle on the next modal dialog as soon as it is up.
@@ -118,17 +118,23 @@ void TestRealDialogs::helpBox()
     QCOMPARE(text, ui::usingTrovikText());
 }
 
-void TestRealDialogs::longNameWarningFits_data()
+void TestRealDialogs::longNameBoxFits_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("300 x") << QString(300, QLatin1Char('x'));
-    QTest::newRow("words then a long run") << QStringLiteral("my report ") + QString(250, QLatin1Char('w'));
-    QTest::newRow("123 x \u00e9") << QString(123, QChar(0xe9));
+    QTest::addColumn<QString>("says");
+    const QString tooLong = QStringLiteral("too long");
+    QTest::newRow("300 x") << QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("words then a long run")
+        << QStringLiteral("my report ") + QString(250, QLatin1Char('w')) << tooLong;
+    QTest::newRow("123 x \u00e9") << QString(123, QChar(0xe9)) << tooLong;
+    QTest::newRow("longest name saved")
+        << QString(244, QLatin1Char('s')) << QStringLiteral("File saved to the Desktop as ");
 }
 
-void TestRealDialogs::longNameWarningFits()
+void TestRealDialogs::longNameBoxFits()
 {
     QFETCH(QString, name);
+    QFETCH(QString, says);
     QTemporaryDir temp;
     FakePlatform fakes;
     ui::QtDialogs dialogs;
@@ -163,15 +169,15 @@ void TestRealDialogs::longNameWarningFits()
     });
     menu.findChild<QAction *>(QStringLiteral("savemen"))->trigger();
 
-    QVERIFY2(text.contains(QStringLiteral("too long")), qPrintable(text));
+    QVERIFY2(text.contains(says), qPrintable(text));
     // A sensible width: well inside the screen, and no line cut off.
     QVERIFY2(boxWidth <= screenWidth * 3 / 4,
              qPrintable(QStringLiteral("%1 of %2").arg(boxWidth).arg(screenWidth)));
     QVERIFY2(textWidth <= labelWidth, qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(labelWidth)));
     // The start of the path and the end of the name stay readable.
-    QVERIFY2(text.contains(QStringLiteral("saved as ") + QDir::toNativeSeparators(temp.path()).left(8)),
+    QVERIFY2(text.contains(QStringLiteral(" as ") + QDir::toNativeSeparators(temp.path()).left(8)),
              qPrintable(text));
-    QVERIFY2(text.contains(name.right(8) + QStringLiteral(".rtf.")), qPrintable(text));
+    QVERIFY2(text.contains(name.right(8) + QStringLiteral(".rtf")), qPrintable(text));
 }
 
 QTEST_MAIN(TestRealDialogs)
