@@ -76,7 +76,7 @@ void BlockWriter::flush()
         else
             done += qsizetype(n);
     }
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the block's memory for the next one, unlike clear()
 }
 
 bool BlockWriter::finish()
