@@ -183,6 +183,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     if (parser.isSet(table)) {
         request.mode = Request::Mode::Table;
         request.tablePath = parser.value(table);
+        if (request.tablePath.isEmpty())
+            return UsageError{QStringLiteral("%1 names no file").arg(shown(table))};
     }
     if (parser.isSet(count)) {
         bool ok = false;

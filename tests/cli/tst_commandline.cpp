@@ -185,6 +185,7 @@ void TestCommandLine::arguments_data()
     QTest::newRow("stray argument") << QStringList{"-r", "1", "minerals"} << 2
                                     << "unexpected argument 'minerals'";
     QTest::newRow("nothing to do") << QStringList{"--"} << 2 << "nothing to do";
+    QTest::newRow("empty table name") << QStringList{"--table", ""} << 2 << "--table '' names no file";
     QTest::newRow("missing table") << QStringList{"--table", "@/none.tsv"} << 2 << "@/none.tsv: no such file";
     QTest::newRow("table is a folder") << QStringList{"--table", "@"} << 2 << "@: is a folder";
     QTest::newRow("bad table") << QStringList{"--table", "@/bad.tsv", "-n", "5"} << 2
