@@ -1,6 +1,7 @@
 // Figures for how Oddmentor behaves at the table after thousands of rolls.
 // Drives the real main window offscreen and prints one "name: value" line
 // per figure; medians over repeated runs.
+#include "commandline.h"
 #include "fakes.h"
 #include "frmsplash.h"
 #include "menu.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -279,6 +281,55 @@ int soakChild()
     return 0;
 }
 
+// Wall time of one run of the program on the command line, output to
+// /dev/null, from start to exit.
+double programMs(const QStringList &args)
+{
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    return msOf([&] {
+        child.start(QStringLiteral(ODDMENTOR_BINARY), args);
+        child.waitForFinished(-1);
+    });
+}
+
+double medianProgramMs(const QStringList &args, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i)
+        ms.push_back(programMs(args));
+    return median(ms);
+}
+
+// A million items to /dev/null: through the program end to end, and through
+// the library alone.
+void commandLineFigures()
+{
+    const QStringList million{QStringLiteral("--roll"),  QStringLiteral("1"),  QStringLiteral("-n"),
+                              QStringLiteral("1000000"), QStringLiteral("-s"), QStringLiteral("1")};
+    for (const char *format : {"text", "tsv", "json"}) {
+        const double ms =
+            medianProgramMs(million + QStringList{QStringLiteral("-f"), QLatin1String(format)}, 5);
+        std::printf("cli_items_per_s_%s: %.0f\n", format, 1e6 / (ms / 1000));
+    }
+    QFile devNull(QProcess::nullDevice());
+    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i)
+        ms.push_back(
+            msOf([&] { cli::run(QStringList{QStringLiteral("oddmentor")} + million, devNull, err); }));
+    print("cli_library_items_per_s", 1e6 / (median(ms) / 1000), 0);
+
+    print(
+        "cli_roll_1_ms",
+        medianProgramMs(
+            {QStringLiteral("--roll"), QStringLiteral("1"), QStringLiteral("-n"), QStringLiteral("1")}, 21));
+    print("cli_version_ms", medianProgramMs({QStringLiteral("--version")}, 21));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -299,6 +350,10 @@ int main(int argc, char *argv[])
         return memoryChild();
     if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
         return soakChild();
+    if (argc > 1 && qstrcmp(argv[1], "--cli") == 0) {
+        commandLineFigures();
+        return 0;
+    }
     const QString self = QCoreApplication::applicationFilePath();
 
     // Memory at start, measured in fresh processes before this one grows.
@@ -345,9 +400,9 @@ int main(int argc, char *argv[])
     print("rss_kb_start", rssStart, 0);
     print("bare_rss_kb", bareRss, 0);
 
-    // Memory and the soak each start from a fresh process, so what earlier
-    // figures left behind does not blur them.
-    for (const char *mode : {"--memory", "--soak"}) {
+    // Memory, the soak and the command line each start from a fresh
+    // process, so what earlier figures left behind does not blur them.
+    for (const char *mode : {"--memory", "--soak", "--cli"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(self, {QString::fromLatin1(mode)});

@@ -8,6 +8,7 @@ if(NOT result EQUAL 0)
 endif()
 foreach(path
         bin/oddmentor
+        share/man/man6/oddmentor.6
         share/applications/example.quillhollow.Oddmentor.desktop
         share/metainfo/example.quillhollow.Oddmentor.metainfo.xml
         share/icons/hicolor/32x32/apps/example.quillhollow.Oddmentor.png)
@@ -17,6 +18,6 @@ foreach(path
 endforeach()
 file(GLOB_RECURSE installed RELATIVE "${STAGE}" "${STAGE}/*")
 list(LENGTH installed count)
-if(NOT count EQUAL 4)
+if(NOT count EQUAL 5)
     message(FATAL_ERROR "unexpected files installed: ${installed}")
 endif()

@@ -1,0 +1,36 @@
+// The program's command-line face: rolls from the same tables through the
+// same roller and prints to standard output, with no window and no display.
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+// Exit statuses.
+inline constexpr int Success = 0;
+inline constexpr int WriteFailed = 1;
+inline constexpr int BadUsage = 2;
+
+// Whether the arguments (argv[0] first) ask for the command line rather
+// than the windows. Any argument does, except the window system's own
+// options (-platform, -session, -style and the like).
+bool wantsCommandLine(int argc, const char *const *argv);
+
+// Runs the command line for arguments (the program name first), writing
+// results to out and messages to err; returns the exit status. A seeded
+// run never reads the clock.
+int run(const QStringList &arguments, QIODevice &out, QIODevice &err);
+
+// run() on the process's standard output and standard error.
+int runOnStandardStreams(const QStringList &arguments);
+
+// The category number, 1 to 7, that text names: the number itself, the
+// caption in any case with or without its '&', or the short name; 0 if none.
+int categoryNamed(const QString &text);
+
+// "common-materials" for "&Common Materials".
+QString shortName(int category);
+
+} // namespace cli

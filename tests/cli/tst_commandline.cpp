@@ -1,0 +1,498 @@
+#include "catalogue.h"
+#include "commandline.h"
+
+#include <QtTest>
+
+#include <map>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+Run runWith(QIODevice &out, const QStringList &args)
+{
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    Run run;
+    run.status = cli::run(QStringList{QStringLiteral("oddmentor")} + args, out, err);
+    run.err = QString::fromUtf8(err.data());
+    return run;
+}
+
+Run runCli(const QStringList &args)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    Run run = runWith(out, args);
+    run.out = out.data();
+    return run;
+}
+
+// Accepts the first `room` bytes, then fails as a full disk does.
+class FullDevice final : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    qint64 written = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 size) override
+    {
+        const qint64 n = std::min(size, m_room - written);
+        if (n <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        written += n;
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const QByteArray WeightedTable = "# Bells\n"
+                                 "Copper bell\tCommon\t2 cp\t6\n"
+                                 "Silver bell\tUncommon\t3 sp\t3\n"
+                                 "Ghost bell\tRare\t\t1\n";
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+    void routesBeforeAnyWindow_data();
+    void routesBeforeAnyWindow();
+    void seededRowsAreFixed_data();
+    void seededRowsAreFixed();
+    void categoryNames_data();
+    void categoryNames();
+    void jsonReadsBack_data();
+    void jsonReadsBack();
+    void textColumnsLineUp();
+    void listShowsEveryCategory();
+    void dumpRollsBack_data();
+    void dumpRollsBack();
+    void editedDumpRolls();
+    void weightsHoldThroughAFile();
+    void unseededRunsDiffer();
+    void writeErrorEndsWithStatus1_data();
+    void writeErrorEndsWithStatus1();
+    void helpCoversEveryOption();
+
+private:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    writeFile(path(QStringLiteral("bells.tsv")), WeightedTable);
+    writeFile(path(QStringLiteral("bad.tsv")), "Cup\tCommon\t1 cp\n\nJug\tCommon\t2 cp\tmany\n");
+    writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
+}
+
+void TestCommandLine::arguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error"); // a fragment of standard error; "" for none at all
+
+    // "@" stands for the test's folder.
+    const QString ok;
+    QTest::newRow("roll") << QStringList{"--roll", "minerals"} << 0 << ok;
+    QTest::newRow("short options") << QStringList{"-r", "3", "-n", "5", "-s", "42", "-f", "tsv"} << 0 << ok;
+    QTest::newRow("option=value") << QStringList{"--roll=7", "--count=10", "--format=json"} << 0 << ok;
+    QTest::newRow("largest count") << QStringList{"-r", "1", "-n", "1000000", "-s", "1"} << 0 << ok;
+    QTest::newRow("largest seed") << QStringList{"-r", "1", "-s", "18446744073709551615"} << 0 << ok;
+    QTest::newRow("seed 0") << QStringList{"-r", "1", "-s", "0"} << 0 << ok;
+    QTest::newRow("table") << QStringList{"--table", "@/bells.tsv", "-n", "3"} << 0 << ok;
+    QTest::newRow("list") << QStringList{"--list"} << 0 << ok;
+    QTest::newRow("-l") << QStringList{"-l"} << 0 << ok;
+    QTest::newRow("dump") << QStringList{"--dump", "common materials"} << 0 << ok;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << ok;
+    QTest::newRow("-h beats the rest") << QStringList{"-h", "--roll", "nowhere"} << 0 << ok;
+    QTest::newRow("version") << QStringList{"--version"} << 0 << ok;
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << ok;
+
+    QTest::newRow("unknown category")
+        << QStringList{"--roll", "gems"} << 2
+        << "--roll 'gems' is not a category; give 1 to 7 or one of models-and-miniatures, finished-items, "
+           "minerals, common-materials, animal-specimens, plant-specimens, other-materials";
+    QTest::newRow("category 0") << QStringList{"-r", "0"} << 2 << "--roll '0' is not a category";
+    QTest::newRow("category 8") << QStringList{"-r", "8"} << 2 << "--roll '8' is not a category";
+    QTest::newRow("dump unknown") << QStringList{"--dump", "gems"} << 2 << "--dump 'gems' is not a category";
+    QTest::newRow("count 0") << QStringList{"-r", "1", "-n", "0"} << 2
+                             << "--count '0' is not a whole number from 1 to 1000000";
+    QTest::newRow("count negative") << QStringList{"-r", "1", "--count", "-3"} << 2 << "--count '-3' is not";
+    QTest::newRow("count not a number")
+        << QStringList{"-r", "1", "-n", "five"} << 2 << "--count 'five' is not";
+    QTest::newRow("count a fraction") << QStringList{"-r", "1", "-n", "2.5"} << 2 << "--count '2.5' is not";
+    QTest::newRow("count too big") << QStringList{"-r", "1", "-n", "1000001"} << 2
+                                   << "--count '1000001' is not";
+    QTest::newRow("count far too big")
+        << QStringList{"-r", "1", "-n", "99999999999"} << 2 << "--count '99999999999' is not";
+    QTest::newRow("seed negative") << QStringList{"-r", "1", "-s", "-1"} << 2
+                                   << "--seed '-1' is not a whole number from 0 to 18446744073709551615";
+    QTest::newRow("seed 2^64") << QStringList{"-r", "1", "-s", "18446744073709551616"} << 2
+                               << "--seed '18446744073709551616' is not";
+    QTest::newRow("seed not a number")
+        << QStringList{"-r", "1", "--seed", "dragon"} << 2 << "--seed 'dragon' is not";
+    QTest::newRow("seed hex") << QStringList{"-r", "1", "--seed", "0x10"} << 2 << "--seed '0x10' is not";
+    QTest::newRow("unknown format") << QStringList{"-r", "1", "-f", "xml"} << 2
+                                    << "--format 'xml' is not one of text, tsv, json";
+    QTest::newRow("format in capitals")
+        << QStringList{"-r", "1", "-f", "JSON"} << 2 << "--format 'JSON' is not";
+    QTest::newRow("count alone") << QStringList{"-n", "5"} << 2 << "--count '5' needs --roll or --table";
+    QTest::newRow("seed alone") << QStringList{"--seed", "7"} << 2 << "--seed '7' needs --roll or --table";
+    QTest::newRow("format alone") << QStringList{"-f", "tsv"} << 2
+                                  << "--format 'tsv' needs --roll or --table";
+    QTest::newRow("count with list") << QStringList{"-l", "-n", "5"} << 2
+                                     << "--count '5' needs --roll or --table";
+    QTest::newRow("format with dump")
+        << QStringList{"--dump", "1", "-f", "json"} << 2 << "--format 'json' needs --roll or --table";
+    QTest::newRow("roll and list") << QStringList{"--roll", "minerals", "--list"} << 2
+                                   << "--roll 'minerals' and --list cannot be used together";
+    QTest::newRow("roll and dump") << QStringList{"-r", "1", "--dump", "2"} << 2
+                                   << "--roll '1' and --dump '2' cannot be used together";
+    QTest::newRow("table and roll") << QStringList{"--table", "@/bells.tsv", "-r", "1"} << 2
+                                    << "--roll '1' and --table '@/bells.tsv' cannot be used together";
+    QTest::newRow("table and list") << QStringList{"--table", "@/bells.tsv", "-l"} << 2
+                                    << "--table '@/bells.tsv' and --list cannot be used together";
+    QTest::newRow("table and dump") << QStringList{"--table", "@/bells.tsv", "--dump", "1"} << 2
+                                    << "--table '@/bells.tsv' and --dump '1' cannot be used together";
+    QTest::newRow("roll twice") << QStringList{"-r", "1", "-r", "2"} << 2
+                                << "--roll given more than once (1, 2)";
+    QTest::newRow("unknown long option")
+        << QStringList{"--roll", "1", "--colour"} << 2 << "unknown option '--colour'";
+    QTest::newRow("unknown short option") << QStringList{"-x"} << 2 << "unknown option '-x'";
+    QTest::newRow("value missing") << QStringList{"--roll"} << 2 << "'--roll'";
+    QTest::newRow("stray argument") << QStringList{"-r", "1", "minerals"} << 2
+                                    << "unexpected argument 'minerals'";
+    QTest::newRow("nothing to do") << QStringList{"--"} << 2 << "nothing to do";
+    QTest::newRow("empty table name") << QStringList{"--table", ""} << 2 << "--table '' names no file";
+    QTest::newRow("missing table") << QStringList{"--table", "@/none.tsv"} << 2 << "@/none.tsv: no such file";
+    QTest::newRow("table is a folder") << QStringList{"--table", "@"} << 2 << "@: is a folder";
+    QTest::newRow("bad table") << QStringList{"--table", "@/bad.tsv", "-n", "5"} << 2
+                               << "@/bad.tsv:3: weight 'many' is not a whole number from 1 to 1000000";
+    QTest::newRow("table without rows")
+        << QStringList{"--table", "@/empty.tsv"} << 2 << "@/empty.tsv: no rows";
+}
+
+void TestCommandLine::arguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    error.replace(QStringLiteral("@"), m_dir.path());
+
+    const Run run = runCli(args);
+    QCOMPARE(run.status, status);
+    if (error.isEmpty()) {
+        QCOMPARE(run.err, QString());
+        QVERIFY(!run.out.isEmpty());
+        QVERIFY(run.out.endsWith('\n'));
+    } else {
+        QVERIFY2(run.err.startsWith(QStringLiteral("oddmentor: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.out, QByteArray());
+    }
+}
+
+void TestCommandLine::routesBeforeAnyWindow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("no arguments") << QStringList{} << false;
+    QTest::newRow("window system options")
+        << QStringList{"-platform", "offscreen", "-reverse", "-style", "fusion"} << false;
+    QTest::newRow("session restore") << QStringList{"-session", "1a2b3c"} << false;
+    QTest::newRow("roll") << QStringList{"--roll", "1"} << true;
+    QTest::newRow("roll after a window option") << QStringList{"-platform", "offscreen", "-r", "1"} << true;
+    QTest::newRow("help") << QStringList{"-h"} << true;
+    QTest::newRow("version") << QStringList{"--version"} << true;
+    QTest::newRow("unknown option") << QStringList{"--colour"} << true;
+    QTest::newRow("plain word") << QStringList{"minerals"} << true;
+}
+
+void TestCommandLine::routesBeforeAnyWindow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, commandLine);
+    std::vector<QByteArray> bytes{"oddmentor"};
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<const char *> argv;
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
+    QCOMPARE(cli::wantsCommandLine(int(argv.size()), argv.data()), commandLine);
+}
+
+void TestCommandLine::seededRowsAreFixed_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("out");
+    // Fixed by xoshiro256++ seeded through SplitMix64 and the roll
+    // arithmetic (worked out by hand from the published algorithm): a change
+    // of either shows up here.
+    QTest::newRow("minerals, tsv") << QStringList{"--roll", "minerals", "-n",       "5",
+                                                  "--seed", "42",       "--format", "tsv"}
+                                   << QByteArray("item\tscarcity\tcost\n"
+                                                 "Salt\tCommon\t1 cp\n"
+                                                 "Flint\tCommon\t1 cp\n"
+                                                 "Zinc dust\tRare\t6 sp\n"
+                                                 "Quartz\tUncommon\t2 gp\n"
+                                                 "Realgar\tRare\t8 gp\n");
+    QTest::newRow("common materials, text") << QStringList{"-r", "Common Materials", "-n", "5", "-s", "1"}
+                                            << QByteArray("Item            Scarcity  Cost\n"
+                                                          "Cane sugar      Uncommon  2 sp\n"
+                                                          "Lye soap        Common    2 cp\n"
+                                                          "Stale bread     Common    1 cp\n"
+                                                          "Snail shell     Common    --\n"
+                                                          "Scrap of cloth  Common    --\n");
+    QTest::newRow("weighted table, tsv")
+        << QStringList{"--table", "@/bells.tsv", "-n", "6", "-s", "42", "-f", "tsv"}
+        << QByteArray("item\tscarcity\tcost\n"
+                      "Silver bell\tUncommon\t3 sp\n"
+                      "Copper bell\tCommon\t2 cp\n"
+                      "Ghost bell\tRare\t--\n"
+                      "Silver bell\tUncommon\t3 sp\n"
+                      "Silver bell\tUncommon\t3 sp\n"
+                      "Copper bell\tCommon\t2 cp\n");
+}
+
+void TestCommandLine::seededRowsAreFixed()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, out);
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    const Run first = runCli(args);
+    QCOMPARE(first.status, 0);
+    QCOMPARE(first.out, out);
+    QCOMPARE(runCli(args).out, out);
+}
+
+void TestCommandLine::categoryNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("category");
+    QTest::newRow("number") << "4" << 4;
+    QTest::newRow("caption") << "Common Materials" << 4;
+    QTest::newRow("caption, lower case") << "common materials" << 4;
+    QTest::newRow("caption with access key") << "&Common Materials" << 4;
+    QTest::newRow("access key inside") << "M&inerals" << 3;
+    QTest::newRow("short name") << "common-materials" << 4;
+    QTest::newRow("short name, capitals") << "PLANT-SPECIMENS" << 6;
+    QTest::newRow("first") << "models and miniatures" << 1;
+    QTest::newRow("last") << "other-materials" << 7;
+    QTest::newRow("unknown") << "gems" << 0;
+    QTest::newRow("part of a name") << "common" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestCommandLine::categoryNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, category);
+    QCOMPARE(cli::categoryNamed(name), category);
+    if (category == 0)
+        return;
+    // Every way of naming a table rolls the same rows.
+    const QStringList rest{QStringLiteral("-n"), QStringLiteral("20"), QStringLiteral("-s"),
+                           QStringLiteral("3")};
+    QCOMPARE(runCli(QStringList{QStringLiteral("-r"), name} + rest).out,
+             runCli(QStringList{QStringLiteral("-r"), QString::number(category)} + rest).out);
+}
+
+void TestCommandLine::jsonReadsBack_data()
+{
+    QTest::addColumn<int>("category");
+    for (int c = 1; c <= catalogue::CategoryCount; ++c)
+        QTest::newRow(qPrintable(cli::shortName(c))) << c;
+}
+
+void TestCommandLine::jsonReadsBack()
+{
+    QFETCH(int, category);
+    const catalogue::ItemTable &table = catalogue::table(category);
+    const Run run =
+        runCli({"-r", QString::number(category), "-n", "500", "-s", QString::number(category), "-f", "json"});
+    QCOMPARE(run.status, 0);
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(run.out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(doc.isArray());
+    QCOMPARE(doc.array().size(), 500);
+    const QString caption = QString::fromUtf8(table.caption().data()).remove(QLatin1Char('&'));
+    for (const QJsonValue &value : doc.array()) {
+        const QJsonObject item = value.toObject();
+        QCOMPARE(item.keys(), (QStringList{"category", "cost", "item", "row", "scarcity"}));
+        QCOMPARE(item[QLatin1String("category")].toString(), caption);
+        const int row = item[QLatin1String("row")].toInt();
+        QVERIFY(row >= 1 && row <= table.rowCount());
+        QCOMPARE(item[QLatin1String("item")].toString().toStdString(), table.row(row).name);
+        QCOMPARE(item[QLatin1String("scarcity")].toString().toStdString(), table.row(row).scarcity);
+        QCOMPARE(item[QLatin1String("cost")].toString().toStdString(), table.row(row).cost);
+    }
+}
+
+void TestCommandLine::textColumnsLineUp()
+{
+    const Run run = runCli({"-r", "1", "-n", "300", "-s", "5"});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 302); // header, 300 rows, and the empty rest after the last line end
+    QCOMPARE(lines.last(), QByteArray());
+    const QByteArray header = lines.first();
+    const qsizetype scarcityAt = header.indexOf("Scarcity");
+    const qsizetype costAt = header.indexOf("Cost");
+    QVERIFY(header.startsWith("Item  ") && scarcityAt > 0 && costAt > scarcityAt);
+    qsizetype widest = 0;
+    for (const QByteArray &line : lines.mid(1, 300)) {
+        // Two spaces at least before each column, and the columns start where the header's do.
+        QCOMPARE(line.mid(scarcityAt - 2, 2), QByteArray("  "));
+        QCOMPARE(line.mid(costAt - 2, 2), QByteArray("  "));
+        QVERIFY(line.at(scarcityAt) != ' ' && line.at(costAt) != ' ');
+        QVERIFY(!line.endsWith(' '));
+        widest = std::max(widest, line.left(scarcityAt).trimmed().size());
+    }
+    QCOMPARE(scarcityAt, widest + 2); // no wider than the widest item needs
+}
+
+void TestCommandLine::listShowsEveryCategory()
+{
+    const Run run = runCli({"--list"});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1 + catalogue::CategoryCount);
+    QVERIFY(lines[0].startsWith("Number"));
+    for (int c = 1; c <= catalogue::CategoryCount; ++c) {
+        const QList<QByteArray> fields = lines[c].simplified().split(' ');
+        QCOMPARE(fields.first(), QByteArray::number(c));
+        QCOMPARE(fields.at(1), cli::shortName(c).toUtf8());
+        QCOMPARE(fields.last(), QByteArray::number(catalogue::table(c).rowCount()));
+        QCOMPARE(cli::categoryNamed(QString::fromUtf8(fields.at(1))), c); // the name to type works
+    }
+    QVERIFY(lines[3].contains("  Minerals  "));
+}
+
+void TestCommandLine::dumpRollsBack_data()
+{
+    jsonReadsBack_data();
+}
+
+void TestCommandLine::dumpRollsBack()
+{
+    QFETCH(int, category);
+    const Run dump = runCli({"--dump", QString::number(category)});
+    QCOMPARE(dump.status, 0);
+    const QString file = path(cli::shortName(category) + QStringLiteral(".tsv"));
+    writeFile(file, dump.out);
+
+    // Every row weighs 1, so the same seed draws the same rows as the built-in table.
+    const QStringList rest{"-n", "200", "-s", "9", "-f", "tsv"};
+    const Run fromFile = runCli(QStringList{"--table", file} + rest);
+    QCOMPARE(fromFile.status, 0);
+    QCOMPARE(fromFile.out, runCli(QStringList{"--roll", QString::number(category)} + rest).out);
+
+    // In json the category is the file's name without its extension.
+    const Run json = runCli({"--table", file, "-f", "json"});
+    QCOMPARE(QJsonDocument::fromJson(json.out).array().at(0)[QLatin1String("category")].toString(),
+             cli::shortName(category));
+}
+
+void TestCommandLine::editedDumpRolls()
+{
+    // Dump, add a row of the referee's own with a great weight, roll again.
+    QByteArray table = runCli({"--dump", "minerals"}).out;
+    table += "Dragon's egg\tRare\t\t1000000\n";
+    const QString file = path(QStringLiteral("mine.tsv"));
+    writeFile(file, table);
+    const Run run = runCli({"--table", file, "-n", "100", "-s", "11", "-f", "tsv"});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 101);
+    QCOMPARE(lines.count("Dragon's egg\tRare\t--"), 100); // 50 other rows weigh 1 in 1,000,050
+}
+
+void TestCommandLine::weightsHoldThroughAFile()
+{
+    // Bells weigh 6, 3 and 1: the counts of 100,000 draws must fit them.
+    const Run run =
+        runCli({"--table", path(QStringLiteral("bells.tsv")), "-n", "100000", "-s", "2", "-f", "tsv"});
+    QCOMPARE(run.status, 0);
+    std::map<QByteArray, int> seen;
+    for (const QByteArray &line : run.out.trimmed().split('\n').mid(1))
+        ++seen[line.split('\t').first()];
+    QCOMPARE(int(seen.size()), 3);
+    double chiSquare = 0;
+    for (const auto &[name, weight] : {std::pair{"Copper bell", 6}, {"Silver bell", 3}, {"Ghost bell", 1}}) {
+        const double expected = 100000.0 * weight / 10;
+        chiSquare += (seen[name] - expected) * (seen[name] - expected) / expected;
+    }
+    QVERIFY2(chiSquare < 13.82, qPrintable(QString::number(chiSquare))); // upper 0.1 % point, 2 degrees
+}
+
+void TestCommandLine::unseededRunsDiffer()
+{
+    // Unseeded runs draw afresh: two runs of 20 rows match with chance 78^-20.
+    const Run a = runCli({"-r", "1", "-n", "20", "-f", "tsv"});
+    const Run b = runCli({"-r", "1", "-n", "20", "-f", "tsv"});
+    QCOMPARE(a.status, 0);
+    QCOMPARE(a.out.count('\n'), 21);
+    QVERIFY(a.out != b.out);
+}
+
+void TestCommandLine::writeErrorEndsWithStatus1_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qint64>("room");
+    QTest::newRow("full at once") << QStringList{"--version"} << qint64(0);
+    QTest::newRow("full after a few blocks")
+        << QStringList{"-r", "1", "-n", "1000000", "-s", "1"} << qint64(3'500'000);
+    QTest::newRow("full at the last bytes")
+        << QStringList{"-r", "2", "-n", "10", "-s", "1", "-f", "json"} << qint64(100);
+}
+
+void TestCommandLine::writeErrorEndsWithStatus1()
+{
+    QFETCH(QStringList, args);
+    QFETCH(qint64, room);
+    FullDevice full(room);
+    const Run run = runWith(full, args);
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.err,
+             QStringLiteral("oddmentor: cannot write to standard output: No space left on device\n"));
+    QCOMPARE(full.written, room); // it wrote all it could, then stopped
+}
+
+void TestCommandLine::helpCoversEveryOption()
+{
+    const QString help = QString::fromUtf8(runCli({"--help"}).out);
+    for (const char *option :
+         {"-r, --roll", "--table", "-n, --count", "-s, --seed", "-f, --format", "-l, --list", "--dump",
+          "-h, --help", "-v, --version", "never reads the\n                        clock"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 2); // two examples
+    QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,262 @@
+#include "catalogue.h"
+#include "tablefile.h"
+
+#include <QtTest>
+
+#include <random>
+
+#include <unistd.h>
+
+using cli::TableResult;
+
+namespace {
+
+// A row as "item|scarcity|cost|weight", for comparing in one go.
+QStringList rowsOf(const TableResult &result)
+{
+    QStringList rows;
+    for (const cli::TableRow &r : result.rows)
+        rows << QString::fromUtf8(r.item + '|' + r.scarcity + '|' + r.cost + '|'
+                                  + QByteArray::number(r.weight));
+    return rows;
+}
+
+QByteArray rowLines(int count)
+{
+    QByteArray bytes;
+    bytes.reserve(count * 6);
+    for (int i = 0; i < count; ++i)
+        bytes += "a\tb\tc\n";
+    return bytes;
+}
+
+const QByteArray GoodTable = "# A small table\n"
+                             "Copper bell\tCommon\t2 cp\n"
+                             "\n"
+                             "Silver bell\tUncommon\t3 sp\t5\n"
+                             "Ghost's whisper\tRare\t\t20\n";
+
+} // namespace
+
+class TestTableFile : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void readFile_data();
+    void readFile();
+    void unreadableFile();
+    void oversizedFile();
+    void dumpReadsBack_data();
+    void dumpReadsBack();
+    void neverCrashes_data();
+    void neverCrashes();
+};
+
+void TestTableFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("good") << GoodTable
+                          << QStringList{"Copper bell|Common|2 cp|1", "Silver bell|Uncommon|3 sp|5",
+                                         "Ghost's whisper|Rare|--|20"}
+                          << 0 << QString();
+    QTest::newRow("byte-order mark and CR LF")
+        << QByteArray("\xEF\xBB\xBFTin cup\tCommon\t1 cp\r\n# note\r\n\r\nTin jug\tCommon\t2 cp\t3\r\n")
+        << QStringList{"Tin cup|Common|1 cp|1", "Tin jug|Common|2 cp|3"} << 0 << QString();
+    QTest::newRow("no line end at the end")
+        << QByteArray("Cup\tCommon\t1 cp") << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
+    QTest::newRow("spaces around fields, blank lines of spaces and tabs")
+        << QByteArray("  \t \n Cup \t Common \t 1 cp \t 7 \n") << QStringList{"Cup|Common|1 cp|7"} << 0
+        << QString();
+    QTest::newRow("empty last field keeps weight 1")
+        << QByteArray("Cup\tCommon\t1 cp\t\n") << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
+    QTest::newRow("UTF-8 text") << QByteArray("Éclat de quartz\tRare\t5 po\t1000000\n")
+                                << QStringList{"Éclat de quartz|Rare|5 po|1000000"} << 0 << QString();
+    QTest::newRow("a million rows") << rowLines(1'000'000) << QStringList() << 0 << QString();
+
+    QTest::newRow("empty file") << QByteArray() << QStringList() << 0 << "no rows";
+    QTest::newRow("only comments") << QByteArray("# one\n\n# two\n") << QStringList() << 0 << "no rows";
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QStringList() << 0 << "no rows";
+    QTest::newRow("two fields") << QByteArray("a\tb\tc\n# x\nCup\tCommon\n") << QStringList() << 3
+                                << "2 tab-separated fields";
+    QTest::newRow("one field") << QByteArray("Cup Common 1 cp\n") << QStringList() << 1
+                               << "1 tab-separated fields";
+    QTest::newRow("five fields") << QByteArray("a\tb\tc\nCup\tCommon\t1 cp\t1\t2\n") << QStringList() << 2
+                                 << "5 tab-separated fields";
+    QTest::newRow("empty item") << QByteArray("\tCommon\t1 cp\n") << QStringList() << 1
+                                << "the item is empty";
+    QTest::newRow("item of spaces") << QByteArray("   \tCommon\t1 cp\n") << QStringList() << 1
+                                    << "the item is empty";
+    for (const char *weight : {"0", "1000001", "abc", "-1", "1.5", "+2", "99999999999999999999", "1 2"})
+        QTest::newRow(qPrintable(QStringLiteral("weight %1").arg(QLatin1String(weight))))
+            << QByteArray("a\tb\tc\nCup\tCommon\t1 cp\t") + weight + '\n'
+            << QStringList() << 2
+            << QStringLiteral("weight '%1' is not a whole number from 1 to 1000000")
+                   .arg(QLatin1String(weight));
+    QTest::newRow("Latin-1 byte") << QByteArray("a\tb\tc\nCaf\xE9\tCommon\t1 cp\n") << QStringList() << 2
+                                  << "not UTF-8";
+    QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\tCommon\t1 cp\n") << QStringList() << 1
+                                    << "not UTF-8";
+    QTest::newRow("UTF-8 cut short at the end")
+        << QByteArray("a\tb\tc\n\xE2\x82") << QStringList() << 2 << "not UTF-8";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "a\0\t\0b\0\t\0c\0",
+                                          12)
+                            << QStringList() << 1 << "not UTF-8";
+    QTest::newRow("a million and one rows")
+        << rowLines(1'000'001) << QStringList() << 1'000'001 << "more than 1000000 rows";
+    QTest::newRow("over 64 MiB") << QByteArray(cli::MaxTableBytes + 1, '#') << QStringList() << 0
+                                 << "larger than 64 MiB";
+}
+
+void TestTableFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+
+    const TableResult result = cli::parseTable(bytes);
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    QCOMPARE(result.ok(), error.isEmpty());
+    QCOMPARE(result.line, line);
+    if (!result.ok())
+        QVERIFY(result.rows.empty());
+    else if (rows.isEmpty()) // the big table: every row read
+        QCOMPARE(int(result.rows.size()), int(bytes.count('\n')));
+    else
+        QCOMPARE(rowsOf(result), rows);
+}
+
+void TestTableFile::readFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("good file") << "good.tsv" << QString();
+    QTest::newRow("missing") << "missing.tsv"
+                             << "no such file";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+}
+
+void TestTableFile::readFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QFile good(dir.filePath(QStringLiteral("good.tsv")));
+    QVERIFY(good.open(QIODevice::WriteOnly));
+    good.write(GoodTable);
+    good.close();
+
+    const TableResult result = cli::readTableFile(dir.filePath(name));
+    QVERIFY2(result.error.contains(error), qPrintable(result.error));
+    QCOMPARE(result.rows.size(), error.isEmpty() ? std::size_t(3) : std::size_t(0));
+}
+
+void TestTableFile::unreadableFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("locked.tsv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(GoodTable);
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    QVERIFY(cli::readTableFile(file.fileName()).error.startsWith(QStringLiteral("cannot be read")));
+}
+
+void TestTableFile::oversizedFile()
+{
+    // A sparse file: refused by its size, without reading 64 MiB.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("huge.tsv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(cli::MaxTableBytes + 1));
+    file.close();
+    QCOMPARE(cli::readTableFile(file.fileName()).error, QStringLiteral("file is larger than 64 MiB"));
+}
+
+void TestTableFile::dumpReadsBack_data()
+{
+    QTest::addColumn<int>("category");
+    for (int c = 1; c <= catalogue::CategoryCount; ++c)
+        QTest::newRow(qPrintable(QString::number(c))) << c;
+}
+
+void TestTableFile::dumpReadsBack()
+{
+    QFETCH(int, category);
+    const catalogue::ItemTable &table = catalogue::table(category);
+    const QByteArray dump = cli::dumpTable(table);
+    QVERIFY(dump.startsWith("# " + QByteArray(table.caption().data()).replace("&", "") + ","));
+
+    const TableResult result = cli::parseTable(dump);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(int(result.rows.size()), table.rowCount());
+    for (int k = 1; k <= table.rowCount(); ++k) {
+        const cli::TableRow &row = result.rows[std::size_t(k - 1)];
+        QCOMPARE(row.item.toStdString(), table.row(k).name);
+        QCOMPARE(row.scarcity.toStdString(), table.row(k).scarcity);
+        QCOMPARE(row.cost.toStdString(), table.row(k).cost);
+        QCOMPARE(row.weight, 1u);
+    }
+}
+
+void TestTableFile::neverCrashes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    std::mt19937 random(20261212);
+    const auto byte = [&] { return char(random() & 0xFF); };
+    for (int i = 0; i < 40; ++i) {
+        QByteArray noise(int(random() % 400), '\0');
+        for (char &c : noise)
+            c = byte();
+        QTest::newRow(qPrintable(QStringLiteral("random bytes %1").arg(i))) << noise;
+    }
+    for (int i = 0; i < 40; ++i) {
+        QByteArray mutated = GoodTable;
+        for (int edits = int(random() % 6) + 1; edits > 0; --edits) {
+            const int at = int(random() % std::uint32_t(mutated.size()));
+            static const char special[] = {'\t', '\n', '\r', '#', ' ', '\xFF', '\xC3', '0', '9', '\0'};
+            mutated[at] = random() % 2 ? byte() : special[random() % sizeof special];
+        }
+        QTest::newRow(qPrintable(QStringLiteral("mutated %1").arg(i))) << mutated;
+    }
+    for (int cut = 0; cut <= GoodTable.size(); cut += 3)
+        QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << GoodTable.left(cut);
+    QTest::newRow("only tabs") << QByteArray(1000, '\t');
+    QTest::newRow("only line ends") << QByteArray(1000, '\n');
+    QTest::newRow("lone continuation bytes") << QByteArray(64, '\x80');
+}
+
+void TestTableFile::neverCrashes()
+{
+    QFETCH(QByteArray, bytes);
+    const TableResult result = cli::parseTable(bytes);
+    if (!result.ok()) {
+        QVERIFY(result.rows.empty());
+        QVERIFY(result.line >= 0 && result.line <= bytes.count('\n') + 1);
+        return;
+    }
+    // Whatever was read is well formed: the windows and the output rely on it.
+    QVERIFY(!result.rows.empty());
+    for (const cli::TableRow &row : result.rows) {
+        QVERIFY(!row.item.isEmpty());
+        QVERIFY(!row.cost.isEmpty());
+        QVERIFY(row.weight >= 1 && row.weight <= cli::MaxWeight);
+        for (const QByteArray &field : {row.item, row.scarcity, row.cost}) {
+            QVERIFY(!field.contains('\t') && !field.contains('\n'));
+            QVERIFY(field.isValidUtf8());
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestTableFile)
+#include "tst_tablefile.moc"
