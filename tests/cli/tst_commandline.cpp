@@ -256,7 +256,7 @@ void TestCommandLine::seededRowsAreFixed_data()
                                    << QByteArray("item\tscarcity\tcost\n"
                                                  "Salt\tCommon\t1 cp\n"
                                                  "Flint\tCommon\t1 cp\n"
-                                                 "Zinc dust\tRare\t6 sp\n"
+                                                 "Zinc dust\tRare\t6 gp\n"
                                                  "Quartz\tUncommon\t2 gp\n"
                                                  "Realgar\tRare\t8 gp\n");
     QTest::newRow("common materials, text") << QStringList{"-r", "Common Materials", "-n", "5", "-s", "1"}
