@@ -88,12 +88,23 @@ QString writeAll(QSaveFile &file, const std::string &text)
 SaveResult saveReport(const QString &folder, const QString &name, const std::string &text)
 {
     const QString fileName = name + QStringLiteral(".rtf");
+    // Joined by hand: QDir::filePath() takes a name that starts with ":" for a
+    // resource path and drops the folder.
+    QString filePath = QDir(folder).path();
+    if (!filePath.endsWith(QLatin1Char('/')))
+        filePath += QLatin1Char('/');
+    filePath += fileName;
     SaveResult result;
-    result.path = QDir::toNativeSeparators(QDir(folder).filePath(fileName));
+    result.path = QDir::toNativeSeparators(filePath);
 
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
         result.error = QStringLiteral("A file name cannot contain \"/\" or \"\\\": the report "
                                       "is always saved in the Desktop folder itself.");
+        return result;
+    }
+    // The system would cut the name at a null character and write another file.
+    if (name.contains(QChar(0))) {
+        result.error = QStringLiteral("A file name cannot contain a null character.");
         return result;
     }
     if (QFile::encodeName(fileName).size() > MaxFileNameBytes) {
@@ -112,12 +123,12 @@ SaveResult saveReport(const QString &folder, const QString &name, const std::str
         return result;
     }
 
-    if (QFileInfo(QDir(folder).filePath(fileName)).isDir()) {
+    if (QFileInfo(filePath).isDir()) {
         result.error = QStringLiteral("There is a folder of that name on the Desktop.");
         return result;
     }
 
-    QSaveFile file(QDir(folder).filePath(fileName));
+    QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         result.error = failure(file);
         return result;
