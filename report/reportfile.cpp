@@ -7,7 +7,11 @@
 #include <QStringList>
 
 #include <cerrno>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace report {
 
@@ -58,6 +62,16 @@ QString failure(const QSaveFile &file)
     return reason;
 }
 
+// Asks the system to put the file's data on the disk; 0 on success, as fsync.
+int syncToDisk(int handle)
+{
+#ifdef Q_OS_WIN
+    return _commit(handle);
+#else
+    return fsync(handle);
+#endif
+}
+
 // Writes every byte of text, or says why not. The file is unbuffered, so each
 // write reaches the system at once: a buffered report would only be written
 // when QSaveFile::commit() closes the file, and Qt 6.4 ignores a failure
@@ -78,7 +92,7 @@ QString writeAll(QSaveFile &file, const std::string &text)
     // Network and FUSE file systems may report a lost write only when the
     // data is synced; commit() syncs as well but ignores the result. A file
     // system that cannot sync at all says so with EINVAL or ENOTSUP.
-    if (fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
+    if (syncToDisk(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
         return qt_error_string(errno);
     return {};
 }
