@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "output.h"
 #include "tablefile.h"
 
 #include <QtTest>
@@ -194,7 +195,7 @@ void TestTableFile::dumpReadsBack()
 {
     QFETCH(int, category);
     const catalogue::ItemTable &table = catalogue::table(category);
-    const QByteArray dump = cli::dumpTable(table);
+    const QByteArray dump = cli::dumpTable(category);
     QVERIFY(dump.startsWith("# " + QByteArray(table.caption().data()).replace("&", "") + ","));
 
     const TableResult result = cli::parseTable(dump);
