@@ -246,7 +246,7 @@ void TestTableFile::neverCrashes()
         QVERIFY(result.line >= 0 && result.line <= bytes.count('\n') + 1);
         return;
     }
-    // Whatever was read is well formed: the windows and the output rely on it.
+    // Whatever was read is well formed: the output relies on it.
     QVERIFY(!result.rows.empty());
     for (const cli::TableRow &row : result.rows) {
         QVERIFY(!row.item.isEmpty());
