@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <cerrno>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 namespace report {
 
@@ -75,11 +77,13 @@ QString writeAll(QSaveFile &file, const std::string &text)
         data += written;
         left -= written;
     }
+#ifdef Q_OS_UNIX
     // Network and FUSE file systems may report a lost write only when the
     // data is synced; commit() syncs as well but ignores the result. A file
     // system that cannot sync at all says so with EINVAL or ENOTSUP.
     if (fsync(file.handle()) != 0 && errno != EINVAL && errno != ENOTSUP)
         return qt_error_string(errno);
+#endif
     return {};
 }
 
