@@ -346,7 +346,7 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     case Request::Mode::Help: writer.write(HelpText); break;
     case Request::Mode::Version: writer.write(versionLine()); break;
     case Request::Mode::List: writeList(writer); break;
-    case Request::Mode::Dump: writer.write(dumpTable(catalogue::table(request.category))); break;
+    case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
     case Request::Mode::Roll:
     case Request::Mode::Table:
         writeRolls(writer, table, draw(table, request.count, request.seed), request.format);

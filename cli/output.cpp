@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "catalogue.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -52,6 +54,18 @@ RollTable builtInTable(int category)
         result.rows.push_back({fromView(row.name), fromView(row.scarcity), fromView(row.cost), 1});
     }
     return result;
+}
+
+QByteArray dumpTable(int category)
+{
+    // Every built-in row weighs 1, so the optional weight field is left out.
+    const RollTable table = builtInTable(category);
+    QByteArray out = "# " + table.category.toUtf8()
+        + ", a built-in oddmentor table. Fields separated by tabs: item, scarcity, cost and an optional "
+          "weight (1 by default)\n";
+    for (const TableRow &row : table.rows)
+        out += tsvLine(row);
+    return out;
 }
 
 BlockWriter::BlockWriter(QIODevice &device) : m_device(device)

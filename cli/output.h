@@ -1,5 +1,5 @@
-// What the command line prints: drawn rows as aligned text, TSV or JSON,
-// written to a device in large blocks.
+// What the command line prints: drawn rows as aligned text, TSV or JSON, and
+// built-in tables as table files, written to a device in large blocks.
 #pragma once
 
 #include "tablefile.h"
@@ -22,6 +22,10 @@ struct RollTable {
 };
 
 RollTable builtInTable(int category);
+
+// The built-in table of a category (1 to 7) in the table-file format, under
+// a '#' line naming it, so that it rolls back through --table.
+QByteArray dumpTable(int category);
 
 // Collects output and hands it to the device a megabyte at a time, so a
 // million lines cost a few dozen writes. Keeps the first write error.

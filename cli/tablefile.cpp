@@ -134,24 +134,4 @@ TableResult readTableFile(const QString &path)
     return parseTable(bytes);
 }
 
-QByteArray dumpTable(const catalogue::ItemTable &table)
-{
-    QByteArray out;
-    QByteArray caption(table.caption().data(), qsizetype(table.caption().size()));
-    caption.replace("&", "");
-    out += "# " + caption
-        + ", a built-in oddmentor table. Fields separated by tabs: item, scarcity, cost and an optional "
-          "weight (1 by default)\n";
-    for (int k = 1; k <= table.rowCount(); ++k) {
-        const catalogue::ItemRow &row = table.row(k);
-        out.append(row.name.data(), qsizetype(row.name.size()))
-            .append('\t')
-            .append(row.scarcity.data(), qsizetype(row.scarcity.size()))
-            .append('\t')
-            .append(row.cost.data(), qsizetype(row.cost.size()))
-            .append('\n');
-    }
-    return out;
-}
-
 } // namespace cli

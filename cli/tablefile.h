@@ -2,8 +2,6 @@
 // item, scarcity, cost and an optional weight separated by tabs.
 #pragma once
 
-#include "catalogue.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -39,8 +37,5 @@ TableResult parseTable(const QByteArray &bytes);
 // Reads and parses the file at path, refusing missing, unreadable and
 // oversized files and folders.
 TableResult readTableFile(const QString &path);
-
-// A built-in table in the table-file format, under a '#' line naming it.
-QByteArray dumpTable(const catalogue::ItemTable &table);
 
 } // namespace cli

@@ -1,4 +1,5 @@
 #include "catalogue.h"
+#include "output.h"
 #include "tablefile.h"
 
 #include <QtTest>
@@ -194,7 +195,7 @@ void TestTableFile::dumpReadsBack()
 {
     QFETCH(int, category);
     const catalogue::ItemTable &table = catalogue::table(category);
-    const QByteArray dump = cli::dumpTable(table);
+    const QByteArray dump = cli::dumpTable(category);
     QVERIFY(dump.startsWith("# " + QByteArray(table.caption().data()).replace("&", "") + ","));
 
     const TableResult result = cli::parseTable(dump);
@@ -245,7 +246,7 @@ void TestTableFile::neverCrashes()
         QVERIFY(result.line >= 0 && result.line <= bytes.count('\n') + 1);
         return;
     }
-    // Whatever was read is well formed: the windows and the output rely on it.
+    // Whatever was read is well formed: the output relies on it.
     QVERIFY(!result.rows.empty());
     for (const cli::TableRow &row : result.rows) {
         QVERIFY(!row.item.isEmpty());
