@@ -304,10 +304,14 @@ bool wantsCommandLine(int argc, const char *const *argv)
                 return true;
         return false;
     };
+    // QApplication also takes "-style=fusion" for "-style fusion".
+    const auto joined = [](const char *arg) {
+        return std::strncmp(arg, "-style=", 7) == 0 || std::strncmp(arg, "-qmljsdebugger=", 15) == 0;
+    };
     for (int i = 1; i < argc; ++i) {
         if (among(argv[i], withValue))
             ++i;
-        else if (!among(argv[i], flags) && std::strncmp(argv[i], "-qmljsdebugger=", 15) != 0)
+        else if (!among(argv[i], flags) && !joined(argv[i]))
             return true;
     }
     return false;

@@ -222,6 +222,7 @@ void TestCommandLine::routesBeforeAnyWindow_data()
     QTest::newRow("no arguments") << QStringList{} << false;
     QTest::newRow("window system options")
         << QStringList{"-platform", "offscreen", "-reverse", "-style", "fusion"} << false;
+    QTest::newRow("option=value form") << QStringList{"-style=fusion", "-reverse"} << false;
     QTest::newRow("session restore") << QStringList{"-session", "1a2b3c"} << false;
     QTest::newRow("roll") << QStringList{"--roll", "1"} << true;
     QTest::newRow("roll after a window option") << QStringList{"-platform", "offscreen", "-r", "1"} << true;
