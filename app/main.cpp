@@ -1,8 +1,11 @@
 #include "commandline.h"
 #include "frmsplash.h"
+#include "platform.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +14,11 @@ int main(int argc, char *argv[])
     if (cli::wantsCommandLine(argc, argv)) {
         QCoreApplication app(argc, argv);
         return cli::runOnStandardStreams(QCoreApplication::arguments());
+    }
+
+    if (const QString missing = ui::missingDisplay(argc, argv); !missing.isEmpty()) {
+        std::fputs(missing.toLocal8Bit().constData(), stderr);
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -80,4 +80,24 @@ Platform systemPlatform()
     return {random, clock, dialogs, desktop};
 }
 
+QString missingDisplay(int argc, const char *const *argv)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // A platform named on the command line or in the environment is the
+    // user's choice (offscreen, vnc, ...): leave it to the toolkit.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0)
+            return {};
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return {};
+    return QStringLiteral("oddmentor: no display to open the window on (DISPLAY is not set)\n"
+                          "Rolls need none from the command line: try 'oddmentor --help'.\n");
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return {};
+#endif
+}
+
 } // namespace ui

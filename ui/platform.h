@@ -51,4 +51,9 @@ struct Platform {
 // The production random source, clock, dialogs and Desktop.
 Platform systemPlatform();
 
+// Why the windows cannot open in this session, or an empty string when they
+// can. Over ssh or in cron an X11 or Wayland system has no display, and the
+// toolkit would end the program with an abort.
+QString missingDisplay(int argc, const char *const *argv);
+
 } // namespace ui

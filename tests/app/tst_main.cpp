@@ -63,6 +63,12 @@ void TestMain::runsWithoutDisplay_data()
     QTest::newRow("help") << QStringList{"-h"} << 0 << QByteArray("Usage: oddmentor") << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--colour"} << 2 << QByteArray()
                                     << QByteArray("oddmentor: unknown option '--colour'\n");
+    // The windows need a display; without one the program says so and points
+    // to the command line rather than ending in the toolkit's abort.
+    QTest::newRow("windows, no display")
+        << QStringList{} << 1 << QByteArray()
+        << QByteArray("oddmentor: no display to open the window on (DISPLAY is not set)\n"
+                      "Rolls need none from the command line: try 'oddmentor --help'.\n");
     QTest::newRow("bad count") << QStringList{"-r", "1", "-n", "0"} << 2 << QByteArray()
                                << QByteArray("--count '0' is not");
 }
