@@ -323,7 +323,7 @@ void Menu::savemen_Click()
         m_platform.dialogs.warning(
             this, title,
             QStringLiteral("The report could not be saved as %1.\n\n%2\n\nYour items are still "
-                           "in the window: you can save them again under another name.")
+                           "in the window: you can save them again once that is put right.")
                 .arg(saved.path, saved.error));
     }
 }

@@ -208,6 +208,7 @@ void TestSave::failures()
     QVERIFY2(warning.contains(QDir::toNativeSeparators(answer)), qPrintable(warning));
     QVERIFY2(warning.contains(reason), qPrintable(warning));
     QVERIFY(!warning.contains(QStringLiteral("Unknown error")));
+    QVERIFY2(warning.contains(QStringLiteral("Your items are still in the window")), qPrintable(warning));
 
     // Panes untouched, nothing written or left behind, the older report intact.
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Tiny bag. \r\n"));
