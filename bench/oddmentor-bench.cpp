@@ -318,8 +318,8 @@ void commandLineFigures()
     err.open(QIODevice::WriteOnly);
     std::vector<double> ms;
     for (int i = 0; i < 5; ++i)
-        ms.push_back(
-            msOf([&] { cli::run(QStringList{QStringLiteral("oddmentor")} + million, devNull, err); }));
+        ms.push_back(msOf(
+            [&] { cli::run(QStringList{QStringLiteral("oddmentor")} + million, devNull, devNull, err); }));
     print("cli_library_items_per_s", 1e6 / (median(ms) / 1000), 0);
 
     print(

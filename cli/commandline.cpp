@@ -11,9 +11,11 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace cli {
@@ -35,7 +37,8 @@ Options:
   -r, --roll CATEGORY   roll on a built-in table: its number (1 to 7), its
                         caption in any case ("Common Materials") or its short
                         name ("common-materials"); --list shows them all
-      --table FILE      roll on a table file of your own instead
+      --table FILE      roll on a table file of your own instead; '-' reads it
+                        from standard input
   -n, --count N         how many items, 1 to 1000000 (default 1)
   -s, --seed S          a whole number from 0 to 18446744073709551615: the same
                         seed, table and count print the same rows on every run
@@ -49,11 +52,14 @@ Options:
   -h, --help            show this help
   -v, --version         show the version
 
+An option given more than once takes its last value.
+
 A table file is UTF-8 text with one row per line and the fields item,
 scarcity, cost and an optional weight separated by tabs. A weight is a whole
 number from 1 to 1000000 (default 1) and gives the row that many chances.
-Blank lines and lines starting with '#' are skipped; an empty cost prints as
-"--". A file holds at most 1000000 rows and 64 MiB.
+Blank lines and lines starting with '#' (after any spaces or tabs) are
+skipped; an empty cost prints as "--". Control characters other than the tabs
+are refused. A file holds at most 1000000 rows and 64 MiB.
 
 Examples:
   oddmentor --roll minerals --count 5
@@ -105,6 +111,85 @@ QString shortNames()
     return names.join(QStringLiteral(", "));
 }
 
+// QGuiApplication's own options (-platform, -style fusion, -reverse...).
+// Alone they start the windows as before; beside a command-line option they
+// are accepted and ignored, since they mean nothing without a window.
+enum class WindowOption { None, Flag, WithValue };
+
+WindowOption windowOption(std::string_view arg)
+{
+    static constexpr std::string_view withValue[] = {"-platform",
+                                                     "-platformpluginpath",
+                                                     "-platformtheme",
+                                                     "-plugin",
+                                                     "-qwindowgeometry",
+                                                     "-qwindowicon",
+                                                     "-qwindowtitle",
+                                                     "-display",
+                                                     "-geometry",
+                                                     "-style",
+                                                     "-stylesheet",
+                                                     "-session",
+                                                     "-name",
+                                                     "-title"};
+    static constexpr std::string_view flags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    if (std::find(std::begin(withValue), std::end(withValue), arg) != std::end(withValue))
+        return WindowOption::WithValue;
+    if (std::find(std::begin(flags), std::end(flags), arg) != std::end(flags))
+        return WindowOption::Flag;
+    // QApplication also takes "-style=fusion" for "-style fusion".
+    if (arg.starts_with("-style=") || arg.starts_with("-qmljsdebugger="))
+        return WindowOption::Flag;
+    return WindowOption::None;
+}
+
+// The arguments without the window system's options and their values. The
+// value of one of ours is kept as it is, even one that looks like them.
+QStringList withoutWindowOptions(const QStringList &arguments, const QList<QCommandLineOption> &options)
+{
+    QStringList takeValue;
+    for (const QCommandLineOption &o : options)
+        if (!o.valueName().isEmpty())
+            for (const QString &name : o.names())
+                takeValue << dashed(name);
+
+    QStringList kept = arguments.mid(0, 1);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == QLatin1String("--")) {
+            kept += arguments.mid(i);
+            break;
+        }
+        const WindowOption kind = windowOption(arg.toStdString());
+        if (kind == WindowOption::WithValue)
+            ++i;
+        if (kind != WindowOption::None)
+            continue;
+        kept << arg;
+        if (takeValue.contains(arg) && i + 1 < arguments.size())
+            kept << arguments[++i];
+    }
+    return kept;
+}
+
+// QCommandLineParser's own messages ("Missing value after '--roll'.") in
+// the style of ours.
+QString parserError(const QString &text)
+{
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const auto m = missing.match(text); m.hasMatch())
+        return m.captured(1) + QStringLiteral(" needs a value");
+    if (const auto m = unexpected.match(text); m.hasMatch())
+        return m.captured(1) + QStringLiteral(" takes no value");
+    QString message = text;
+    if (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    if (!message.isEmpty())
+        message[0] = message[0].toLower();
+    return message;
+}
+
 std::variant<Request, UsageError> parse(const QStringList &arguments)
 {
     const QCommandLineOption roll(QStringList{QStringLiteral("r"), QStringLiteral("roll")}, QString(),
@@ -121,13 +206,14 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
+    const QList<QCommandLineOption> options{roll, table, count, seed, format, list, dump, help, version};
     QCommandLineParser parser;
-    parser.addOptions({roll, table, count, seed, format, list, dump, help, version});
-    if (!parser.parse(arguments)) {
+    parser.addOptions(options);
+    if (!parser.parse(withoutWindowOptions(arguments, options))) {
         if (!parser.unknownOptionNames().isEmpty())
             return UsageError{
                 QStringLiteral("unknown option %1").arg(quoted(dashed(parser.unknownOptionNames().first())))};
-        return UsageError{parser.errorText()};
+        return UsageError{parserError(parser.errorText())};
     }
     if (!parser.positionalArguments().isEmpty())
         return UsageError{
@@ -147,11 +233,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
         return option.valueName().isEmpty() ? name : name + QLatin1Char(' ') + quoted(parser.value(option));
     };
 
-    for (const QCommandLineOption *o : {&roll, &table, &count, &seed, &format, &dump})
-        if (parser.values(*o).size() > 1)
-            return UsageError{QStringLiteral("--%1 given more than once (%2)")
-                                  .arg(o->names().last(), parser.values(*o).join(QStringLiteral(", ")))};
-
+    // An option given more than once takes its last value, as GNU tools do,
+    // so a script can add to a command line without editing it.
     QList<const QCommandLineOption *> modes;
     for (const QCommandLineOption *o : {&roll, &table, &list, &dump})
         if (parser.isSet(*o))
@@ -181,6 +264,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
                                   .arg(shown(given), shortNames())};
     }
     if (parser.isSet(table)) {
+        // "-" is standard input, as GNU tools have it.
         request.mode = Request::Mode::Table;
         request.tablePath = parser.value(table);
         if (request.tablePath.isEmpty())
@@ -282,42 +366,17 @@ int categoryNamed(const QString &text)
 
 bool wantsCommandLine(int argc, const char *const *argv)
 {
-    // QGuiApplication's own options, which start the windows as before.
-    static const char *const withValue[] = {"-platform",
-                                            "-platformpluginpath",
-                                            "-platformtheme",
-                                            "-plugin",
-                                            "-qwindowgeometry",
-                                            "-qwindowicon",
-                                            "-qwindowtitle",
-                                            "-display",
-                                            "-geometry",
-                                            "-style",
-                                            "-stylesheet",
-                                            "-session",
-                                            "-name",
-                                            "-title"};
-    static const char *const flags[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
-    const auto among = [](const char *arg, const auto &names) {
-        for (const char *name : names)
-            if (std::strcmp(arg, name) == 0)
-                return true;
-        return false;
-    };
-    // QApplication also takes "-style=fusion" for "-style fusion".
-    const auto joined = [](const char *arg) {
-        return std::strncmp(arg, "-style=", 7) == 0 || std::strncmp(arg, "-qmljsdebugger=", 15) == 0;
-    };
     for (int i = 1; i < argc; ++i) {
-        if (among(argv[i], withValue))
-            ++i;
-        else if (!among(argv[i], flags) && !joined(argv[i]))
+        const WindowOption kind = windowOption(argv[i]);
+        if (kind == WindowOption::None)
             return true;
+        if (kind == WindowOption::WithValue)
+            ++i;
     }
     return false;
 }
 
-int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
+int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err)
 {
     const auto parsed = parse(arguments);
     if (const auto *usage = std::get_if<UsageError>(&parsed)) {
@@ -333,15 +392,16 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
     if (request.mode == Request::Mode::Roll) {
         table = builtInTable(request.category);
     } else if (request.mode == Request::Mode::Table) {
-        TableResult read = readTableFile(request.tablePath);
+        const bool fromInput = request.tablePath == QLatin1String("-");
+        TableResult read = fromInput ? readTable(in) : readTableFile(request.tablePath);
         if (!read.ok()) {
-            const QString where = read.line > 0
-                ? QStringLiteral("%1:%2").arg(request.tablePath).arg(read.line)
-                : request.tablePath;
+            const QString file = fromInput ? QStringLiteral("standard input") : request.tablePath;
+            const QString where = read.line > 0 ? QStringLiteral("%1:%2").arg(file).arg(read.line) : file;
             err.write("oddmentor: " + where.toUtf8() + ": " + read.error.toUtf8() + '\n');
             return BadUsage;
         }
-        table.category = QFileInfo(request.tablePath).completeBaseName();
+        table.category =
+            fromInput ? QStringLiteral("stdin") : QFileInfo(request.tablePath).completeBaseName();
         table.rows = std::move(read.rows);
     }
 
@@ -365,12 +425,15 @@ int run(const QStringList &arguments, QIODevice &out, QIODevice &err)
 
 int runOnStandardStreams(const QStringList &arguments)
 {
+    QFile in;
     QFile out;
     QFile err;
-    // Unbuffered: the block writer already hands over a megabyte at a time.
+    // Unbuffered: the block writer already hands over a megabyte at a time,
+    // and a table is read in large pieces.
+    in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered);
     out.open(1, QIODevice::WriteOnly | QIODevice::Unbuffered);
     err.open(2, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    return run(arguments, out, err);
+    return run(arguments, in, out, err);
 }
 
 } // namespace cli

@@ -15,13 +15,14 @@ inline constexpr int BadUsage = 2;
 
 // Whether the arguments (argv[0] first) ask for the command line rather
 // than the windows. Any argument does, except the window system's own
-// options (-platform, -session, -style and the like).
+// options (-platform, -session, -style and the like), which the command
+// line accepts and ignores.
 bool wantsCommandLine(int argc, const char *const *argv);
 
-// Runs the command line for arguments (the program name first), writing
-// results to out and messages to err; returns the exit status. A seeded
-// run never reads the clock.
-int run(const QStringList &arguments, QIODevice &out, QIODevice &err);
+// Runs the command line for arguments (the program name first), reading a
+// table from in for "--table -", writing results to out and messages to
+// err; returns the exit status. A seeded run never reads the clock.
+int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err);
 
 // run() on the process's standard output and standard error.
 int runOnStandardStreams(const QStringList &arguments);

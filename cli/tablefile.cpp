@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace cli {
 namespace {
 
@@ -17,12 +19,46 @@ QByteArrayView trimSpaces(QByteArrayView field)
     return field;
 }
 
-bool isBlank(QByteArrayView line)
+QByteArrayView trimIndent(QByteArrayView line)
 {
-    for (const char c : line)
-        if (c != ' ' && c != '\t')
-            return false;
-    return true;
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+        line = line.sliced(1);
+    return line;
+}
+
+// Where in a line byte `at` falls, for a message: "in the cost".
+QString placeOf(QByteArrayView line, qsizetype at, bool comment)
+{
+    if (comment)
+        return QStringLiteral("in a comment");
+    static const char *const names[] = {"the item", "the scarcity", "the cost", "the weight"};
+    const qsizetype field = line.first(at).count('\t');
+    return field < 4 ? QStringLiteral("in %1").arg(QLatin1String(names[field]))
+                     : QStringLiteral("in field %1").arg(field + 1);
+}
+
+// Why a line (valid UTF-8, its line end removed) cannot be printed as it
+// is; empty when it can. A control character would reach a terminal or a
+// report as it is, and a stray CR shows a file with old Mac line ends.
+QString unprintable(QByteArrayView line, bool comment)
+{
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\r')
+            return QStringLiteral("a carriage return inside the line (old Mac line ends?)");
+        // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
+        const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\t') || c == 0x7F || c1) {
+            const uint code = c1 ? static_cast<unsigned char>(line[i + 1]) : c;
+            return QStringLiteral("control character U+%1 %2")
+                .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                     placeOf(line, i, comment));
+        }
+        if (line.sliced(i).startsWith("\xEF\xBB\xBF"))
+            return QStringLiteral("a byte-order mark (U+FEFF) %1; it belongs only at the start of the file")
+                .arg(placeOf(line, i, comment));
+    }
+    return QString();
 }
 
 // A whole number from 1 to MaxWeight in plain decimal digits; 0 otherwise.
@@ -70,7 +106,12 @@ TableResult parseTable(const QByteArray &bytes)
 
         if (!line.isValidUtf8())
             return failure(lineNumber, QStringLiteral("not UTF-8 text"));
-        if (isBlank(line) || line.startsWith('#'))
+        // Blank lines and comments may be indented with spaces and tabs.
+        const QByteArrayView content = trimIndent(line);
+        const bool comment = content.startsWith('#');
+        if (const QString why = unprintable(line, comment); !why.isEmpty())
+            return failure(lineNumber, why);
+        if (content.isEmpty() || comment)
             continue;
 
         QByteArrayView fields[4];
@@ -87,9 +128,10 @@ TableResult parseTable(const QByteArray &bytes)
         }
         if (fieldCount < 3 || fieldCount > 4)
             return failure(lineNumber,
-                           QStringLiteral("%1 tab-separated fields where a row needs 3 or 4: "
+                           QStringLiteral("%1 tab-separated %2 where a row needs 3 or 4: "
                                           "item, scarcity, cost and an optional weight")
-                               .arg(fieldCount));
+                               .arg(fieldCount)
+                               .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
         if (fields[0].isEmpty())
             return failure(lineNumber, QStringLiteral("the item is empty"));
 
@@ -114,6 +156,25 @@ TableResult parseTable(const QByteArray &bytes)
     return result;
 }
 
+TableResult readTable(QIODevice &device)
+{
+    // Reads to the end, one byte past the limit at most so that a pipe that
+    // goes on and on is refused too; a pipe hands its bytes over in pieces.
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));
+        if (n < 0)
+            return failure(0, QStringLiteral("cannot be read: %1").arg(device.errorString()));
+        if (n == 0)
+            break;
+        bytes.append(chunk, qsizetype(n));
+        if (bytes.size() > MaxTableBytes)
+            break;
+    }
+    return parseTable(bytes);
+}
+
 TableResult readTableFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -127,11 +188,7 @@ TableResult readTableFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    // Read one byte past the limit so a pipe or a growing file is caught too.
-    const QByteArray bytes = file.read(MaxTableBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failure(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    return parseTable(bytes);
+    return readTable(file);
 }
 
 } // namespace cli

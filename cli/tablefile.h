@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -30,9 +31,14 @@ struct TableResult {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Reads rows from the bytes of a table file. A byte-order mark and CR LF
-// line ends are accepted; blank lines and lines starting with '#' skipped.
+// Reads rows from the bytes of a table file. A byte-order mark at the start
+// and CR LF line ends are accepted; blank lines and lines whose first
+// non-blank character is '#' are skipped. Control characters, a CR inside a
+// line and a byte-order mark anywhere else are refused.
 TableResult parseTable(const QByteArray &bytes);
+
+// Reads a table from device (standard input, say) to its end and parses it.
+TableResult readTable(QIODevice &device);
 
 // Reads and parses the file at path, refusing missing, unreadable and
 // oversized files and folders.

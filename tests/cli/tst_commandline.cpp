@@ -13,12 +13,24 @@ struct Run {
     QString err;
 };
 
-Run runWith(QIODevice &out, const QStringList &args)
+// An argument "<FILE" is not passed on: it makes FILE standard input,
+// which is empty otherwise.
+Run runWith(QIODevice &out, QStringList args)
 {
+    QBuffer in;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (!args[i].startsWith(QLatin1Char('<')))
+            continue;
+        QFile file(args.takeAt(i).mid(1));
+        if (file.open(QIODevice::ReadOnly))
+            in.setData(file.readAll());
+        break;
+    }
+    in.open(QIODevice::ReadOnly);
     QBuffer err;
     err.open(QIODevice::WriteOnly);
     Run run;
-    run.status = cli::run(QStringList{QStringLiteral("oddmentor")} + args, out, err);
+    run.status = cli::run(QStringList{QStringLiteral("oddmentor")} + args, in, out, err);
     run.err = QString::fromUtf8(err.data());
     return run;
 }
@@ -105,6 +117,7 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("bells.tsv")), WeightedTable);
     writeFile(path(QStringLiteral("bad.tsv")), "Cup\tCommon\t1 cp\n\nJug\tCommon\t2 cp\tmany\n");
     writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
+    writeFile(path(QStringLiteral("escape.tsv")), "Cup\tCommon\t1 cp\nJug\tCommon\t\x1b[2J2 cp\n");
 }
 
 void TestCommandLine::arguments_data()
@@ -113,7 +126,7 @@ void TestCommandLine::arguments_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error"); // a fragment of standard error; "" for none at all
 
-    // "@" stands for the test's folder.
+    // "@" stands for the test's folder; "<FILE" makes FILE standard input.
     const QString ok;
     QTest::newRow("roll") << QStringList{"--roll", "minerals"} << 0 << ok;
     QTest::newRow("short options") << QStringList{"-r", "3", "-n", "5", "-s", "42", "-f", "tsv"} << 0 << ok;
@@ -122,6 +135,16 @@ void TestCommandLine::arguments_data()
     QTest::newRow("largest seed") << QStringList{"-r", "1", "-s", "18446744073709551615"} << 0 << ok;
     QTest::newRow("seed 0") << QStringList{"-r", "1", "-s", "0"} << 0 << ok;
     QTest::newRow("table") << QStringList{"--table", "@/bells.tsv", "-n", "3"} << 0 << ok;
+    QTest::newRow("table on standard input")
+        << QStringList{"--table", "-", "-n", "3", "<@/bells.tsv"} << 0 << ok;
+    QTest::newRow("--table=-") << QStringList{"--table=-", "<@/bells.tsv"} << 0 << ok;
+    QTest::newRow("repeated option, last wins") << QStringList{"-r", "1", "-n", "1", "-n", "2"} << 0 << ok;
+    QTest::newRow("repeated roll") << QStringList{"-r", "gems", "-r", "2"} << 0 << ok;
+    QTest::newRow("list twice") << QStringList{"-l", "--list"} << 0 << ok;
+    QTest::newRow("window options beside ours are ignored")
+        << QStringList{"-platform", "offscreen", "-r", "1", "-style=fusion", "-reverse"} << 0 << ok;
+    QTest::newRow("window option without its value at the end")
+        << QStringList{"-r", "1", "-platform"} << 0 << ok;
     QTest::newRow("list") << QStringList{"--list"} << 0 << ok;
     QTest::newRow("-l") << QStringList{"-l"} << 0 << ok;
     QTest::newRow("dump") << QStringList{"--dump", "common materials"} << 0 << ok;
@@ -176,12 +199,18 @@ void TestCommandLine::arguments_data()
                                     << "--table '@/bells.tsv' and --list cannot be used together";
     QTest::newRow("table and dump") << QStringList{"--table", "@/bells.tsv", "--dump", "1"} << 2
                                     << "--table '@/bells.tsv' and --dump '1' cannot be used together";
-    QTest::newRow("roll twice") << QStringList{"-r", "1", "-r", "2"} << 2
-                                << "--roll given more than once (1, 2)";
+    QTest::newRow("roll, table, roll") << QStringList{"-r", "1", "--table", "@/bells.tsv", "-r", "2"} << 2
+                                       << "--roll '2' and --table '@/bells.tsv' cannot be used together";
+    QTest::newRow("only a window option's value")
+        << QStringList{"--table", "-platform"} << 2 << "-platform: no such file";
     QTest::newRow("unknown long option")
         << QStringList{"--roll", "1", "--colour"} << 2 << "unknown option '--colour'";
     QTest::newRow("unknown short option") << QStringList{"-x"} << 2 << "unknown option '-x'";
-    QTest::newRow("value missing") << QStringList{"--roll"} << 2 << "'--roll'";
+    QTest::newRow("value missing") << QStringList{"--roll"} << 2 << "oddmentor: --roll needs a value\n";
+    QTest::newRow("short option's value missing")
+        << QStringList{"-l", "-r"} << 2 << "oddmentor: -r needs a value\n";
+    QTest::newRow("value given to a flag")
+        << QStringList{"--list=all"} << 2 << "oddmentor: --list takes no value\n";
     QTest::newRow("stray argument") << QStringList{"-r", "1", "minerals"} << 2
                                     << "unexpected argument 'minerals'";
     QTest::newRow("nothing to do") << QStringList{"--"} << 2 << "nothing to do";
@@ -192,6 +221,14 @@ void TestCommandLine::arguments_data()
                                << "@/bad.tsv:3: weight 'many' is not a whole number from 1 to 1000000";
     QTest::newRow("table without rows")
         << QStringList{"--table", "@/empty.tsv"} << 2 << "@/empty.tsv: no rows";
+    QTest::newRow("bad table on standard input")
+        << QStringList{"--table", "-", "<@/bad.tsv"} << 2
+        << "oddmentor: standard input:3: weight 'many' is not a whole number from 1 to 1000000\n";
+    QTest::newRow("nothing on standard input")
+        << QStringList{"--table", "-"} << 2 << "oddmentor: standard input: no rows";
+    QTest::newRow("table with a control character")
+        << QStringList{"--table", "@/escape.tsv"} << 2
+        << "oddmentor: @/escape.tsv:2: control character U+001B in the cost\n";
 }
 
 void TestCommandLine::arguments()
@@ -211,6 +248,9 @@ void TestCommandLine::arguments()
     } else {
         QVERIFY2(run.err.startsWith(QStringLiteral("oddmentor: ")), qPrintable(run.err));
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        // One style for every message: lower case after the name, no full stop.
+        const QString message = run.err.section(QLatin1Char('\n'), 0, 0).mid(11);
+        QVERIFY2(!message.front().isUpper() && !message.endsWith(QLatin1Char('.')), qPrintable(message));
         QCOMPARE(run.out, QByteArray());
     }
 }
@@ -267,6 +307,23 @@ void TestCommandLine::seededRowsAreFixed_data()
                                                           "Stale bread     Common    1 cp\n"
                                                           "Snail shell     Common    --\n"
                                                           "Scrap of cloth  Common    --\n");
+    QTest::newRow("repeated options: the last of each counts")
+        << QStringList{"-r",     "2",        "-n",      "9", "-s",     "7",  "-f",       "json",
+                       "--roll", "minerals", "--count", "5", "--seed", "42", "--format", "tsv"}
+        << QByteArray("item\tscarcity\tcost\n"
+                      "Salt\tCommon\t1 cp\n"
+                      "Flint\tCommon\t1 cp\n"
+                      "Zinc dust\tRare\t6 gp\n"
+                      "Quartz\tUncommon\t2 gp\n"
+                      "Realgar\tRare\t8 gp\n");
+    QTest::newRow("weighted table on standard input, json")
+        << QStringList{"--table", "-", "-n", "2", "-s", "42", "-f", "json", "<@/bells.tsv"}
+        << QByteArray(
+               "[\n"
+               R"({"category":"stdin","cost":"3 sp","item":"Silver bell","row":2,"scarcity":"Uncommon"},)"
+               "\n"
+               R"({"category":"stdin","cost":"2 cp","item":"Copper bell","row":1,"scarcity":"Common"})"
+               "\n]\n");
     QTest::newRow("weighted table, tsv")
         << QStringList{"--table", "@/bells.tsv", "-n", "6", "-s", "42", "-f", "tsv"}
         << QByteArray("item\tscarcity\tcost\n"
@@ -488,8 +545,9 @@ void TestCommandLine::helpCoversEveryOption()
 {
     const QString help = QString::fromUtf8(runCli({"--help"}).out);
     for (const char *option :
-         {"-r, --roll", "--table", "-n, --count", "-s, --seed", "-f, --format", "-l, --list", "--dump",
-          "-h, --help", "-v, --version", "never reads the\n                        clock"})
+         {"-r, --roll", "--table FILE", "'-' reads it\n                        from standard input",
+          "-n, --count", "-s, --seed", "-f, --format", "-l, --list", "--dump", "-h, --help", "-v, --version",
+          "never reads the\n                        clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 2); // two examples
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));

@@ -4,7 +4,9 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -48,6 +50,8 @@ private slots:
     void readFile();
     void unreadableFile();
     void oversizedFile();
+    void readsAPipe_data();
+    void readsAPipe();
     void dumpReadsBack_data();
     void dumpReadsBack();
     void neverCrashes_data();
@@ -73,6 +77,10 @@ void TestTableFile::parse_data()
     QTest::newRow("spaces around fields, blank lines of spaces and tabs")
         << QByteArray("  \t \n Cup \t Common \t 1 cp \t 7 \n") << QStringList{"Cup|Common|1 cp|7"} << 0
         << QString();
+    QTest::newRow("indented comments") << QByteArray("  # a note\n\t# another\nCup\tCommon\t1 cp\n")
+                                       << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
+    QTest::newRow("CR LF without a last line end")
+        << QByteArray("Cup\tCommon\t1 cp\r") << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
     QTest::newRow("empty last field keeps weight 1")
         << QByteArray("Cup\tCommon\t1 cp\t\n") << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
     QTest::newRow("UTF-8 text") << QByteArray("Éclat de quartz\tRare\t5 po\t1000000\n")
@@ -85,9 +93,34 @@ void TestTableFile::parse_data()
     QTest::newRow("two fields") << QByteArray("a\tb\tc\n# x\nCup\tCommon\n") << QStringList() << 3
                                 << "2 tab-separated fields";
     QTest::newRow("one field") << QByteArray("Cup Common 1 cp\n") << QStringList() << 1
-                               << "1 tab-separated fields";
+                               << "1 tab-separated field where";
     QTest::newRow("five fields") << QByteArray("a\tb\tc\nCup\tCommon\t1 cp\t1\t2\n") << QStringList() << 2
                                  << "5 tab-separated fields";
+    QTest::newRow("old Mac line ends")
+        << QByteArray("# bells\rCup\tCommon\t1 cp\rJug\tCommon\t2 cp\r") << QStringList() << 1
+        << "a carriage return inside the line (old Mac line ends?)";
+    QTest::newRow("CR CR LF") << QByteArray("a\tb\tc\r\nCup\tCommon\t1 cp\r\r\n") << QStringList() << 2
+                              << "a carriage return inside the line";
+    QTest::newRow("NUL in the item") << QByteArrayLiteral("a\tb\tc\nCu\0p\tCommon\t1 cp\n") << QStringList()
+                                     << 2 << "control character U+0000 in the item";
+    QTest::newRow("escape sequence in the cost") << QByteArray("Cup\tCommon\t\x1b[31m1 cp\n") << QStringList()
+                                                 << 1 << "control character U+001B in the cost";
+    QTest::newRow("DEL in the scarcity") << QByteArray("Cup\tCom\x7Fmon\t1 cp\n") << QStringList() << 1
+                                         << "control character U+007F in the scarcity";
+    QTest::newRow("form feed after the weight") << QByteArray("Cup\tCommon\t1 cp\t5\f\n") << QStringList()
+                                                << 1 << "control character U+000C in the weight";
+    QTest::newRow("C1 control (NEL)") << QByteArray("Cup\xC2\x85\tCommon\t1 cp\n") << QStringList() << 1
+                                      << "control character U+0085 in the item";
+    QTest::newRow("control character in a comment") << QByteArray("a\tb\tc\n  # ring \x07\n") << QStringList()
+                                                    << 2 << "control character U+0007 in a comment";
+    QTest::newRow("byte-order mark of a second file")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\tb\tc\n\xEF\xBB\xBF"
+                      "Cup\tCommon\t1 cp\n")
+        << QStringList() << 2 << "a byte-order mark (U+FEFF) in the item";
+    QTest::newRow("two byte-order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                        "Cup\tCommon\t1 cp\n")
+                                          << QStringList() << 1 << "a byte-order mark (U+FEFF) in the item";
     QTest::newRow("empty item") << QByteArray("\tCommon\t1 cp\n") << QStringList() << 1
                                 << "the item is empty";
     QTest::newRow("item of spaces") << QByteArray("   \tCommon\t1 cp\n") << QStringList() << 1
@@ -184,6 +217,46 @@ void TestTableFile::oversizedFile()
     QCOMPARE(cli::readTableFile(file.fileName()).error, QStringLiteral("file is larger than 64 MiB"));
 }
 
+void TestTableFile::readsAPipe_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a byte at a time") << GoodTable << 1 << QString();
+    QTest::newRow("a pipe that goes on")
+        << QByteArray(cli::MaxTableBytes + 100'000, '#') << 65536 << "file is larger than 64 MiB";
+}
+
+void TestTableFile::readsAPipe()
+{
+    // "--table -" at the end of a pipe: the bytes come in pieces, and the
+    // reader may stop before the writer has done.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, piece);
+    QFETCH(QString, error);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            if (::write(ends[1], bytes.constData() + at,
+                        size_t(std::min<qsizetype>(piece, bytes.size() - at)))
+                < 0)
+                break;
+        ::close(ends[1]);
+    });
+    TableResult result;
+    {
+        QFile in;
+        QVERIFY(in.open(ends[0], QIODevice::ReadOnly | QIODevice::Unbuffered));
+        result = cli::readTable(in);
+    }
+    ::close(ends[0]);
+    writer.join();
+    QCOMPARE(result.error, error);
+    QCOMPARE(result.rows.size(), error.isEmpty() ? std::size_t(3) : std::size_t(0));
+}
+
 void TestTableFile::dumpReadsBack_data()
 {
     QTest::addColumn<int>("category");
@@ -253,8 +326,9 @@ void TestTableFile::neverCrashes()
         QVERIFY(!row.cost.isEmpty());
         QVERIFY(row.weight >= 1 && row.weight <= cli::MaxWeight);
         for (const QByteArray &field : {row.item, row.scarcity, row.cost}) {
-            QVERIFY(!field.contains('\t') && !field.contains('\n'));
             QVERIFY(field.isValidUtf8());
+            for (const char c : field) // not even a tab or a line end: nothing reaches a terminal raw
+                QVERIFY(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
         }
     }
 }
