@@ -15,6 +15,23 @@
 
 using testsupport::FakePlatform;
 
+namespace {
+
+// The main window with the real dialogs and a throw-away Desktop.
+struct RealDialogsWindow {
+    QTemporaryDir temp;
+    FakePlatform fakes;
+    ui::QtDialogs dialogs;
+    ui::Menu menu{[this] {
+        fakes.desktop.folder = temp.path();
+        return ui::Platform{fakes.random, fakes.clock, dialogs, fakes.desktop};
+    }()};
+    RealDialogsWindow() { menu.show(); }
+    void trigger(const char *action) { menu.findChild<QAction *>(QLatin1String(action))->trigger(); }
+};
+
+} // namespace
+
 class TestRealDialogs : public QObject {
     Q_OBJECT
 private slots:
@@ -52,12 +69,8 @@ void TestRealDialogs::saveThroughRealDialogs()
 {
     QFETCH(bool, cancel);
     QFETCH(QString, file);
-    QTemporaryDir temp;
-    FakePlatform fakes;
-    ui::QtDialogs dialogs;
-    fakes.desktop.folder = temp.path();
-    ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
-    menu.show();
+    RealDialogsWindow window;
+    const QTemporaryDir &temp = window.temp;
 
     QString inputTitle, inputLabel, inputDefault, boxTitle, boxText;
     QMessageBox::Icon boxIcon = QMessageBox::Warning;
@@ -85,7 +98,7 @@ void TestRealDialogs::saveThroughRealDialogs()
             input->accept();
         }
     });
-    menu.findChild<QAction *>(QStringLiteral("savemen"))->trigger();
+    window.trigger("savemen");
 
     QCOMPARE(inputTitle, QStringLiteral("Saving File"));
     QCOMPARE(inputLabel, QStringLiteral("Enter File Name"));
@@ -100,10 +113,7 @@ void TestRealDialogs::saveThroughRealDialogs()
 
 void TestRealDialogs::helpBox()
 {
-    FakePlatform fakes;
-    ui::QtDialogs dialogs;
-    ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
-    menu.show();
+    RealDialogsWindow window;
     QString title, text;
     whenModal([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
@@ -113,7 +123,7 @@ void TestRealDialogs::helpBox()
         QCOMPARE(box->icon(), QMessageBox::NoIcon);
         box->button(QMessageBox::Ok)->click();
     });
-    menu.findChild<QAction *>(QStringLiteral("usemen"))->trigger();
+    window.trigger("usemen");
     QCOMPARE(title, QStringLiteral("Oddmentor"));
     QCOMPARE(text, ui::usingTrovikText());
 }
@@ -135,12 +145,8 @@ void TestRealDialogs::longNameBoxFits()
 {
     QFETCH(QString, name);
     QFETCH(QString, says);
-    QTemporaryDir temp;
-    FakePlatform fakes;
-    ui::QtDialogs dialogs;
-    fakes.desktop.folder = temp.path();
-    ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
-    menu.show();
+    RealDialogsWindow window;
+    const QTemporaryDir &temp = window.temp;
 
     QString text;
     int boxWidth = 0, labelWidth = 0, textWidth = 0, screenWidth = 0;
@@ -167,7 +173,7 @@ void TestRealDialogs::longNameBoxFits()
         input->setTextValue(name);
         input->accept();
     });
-    menu.findChild<QAction *>(QStringLiteral("savemen"))->trigger();
+    window.trigger("savemen");
 
     QVERIFY2(text.contains(says), qPrintable(text));
     // A sensible width: well inside the screen, and no line cut off.
