@@ -36,7 +36,31 @@ int rollFor(double r, int rowCount)
     return std::clamp(roll, 1, rowCount);
 }
 
+namespace {
+
+// A built-in table as a source of rows: one uniform value per row.
+class CatalogueRows final : public RowSource {
+public:
+    explicit CatalogueRows(const catalogue::ItemTable &table) : m_table(table) {}
+    DrawnRow draw(RandomSource &source) override
+    {
+        const catalogue::ItemRow &row = m_table.row(rollFor(source.next(), m_table.rowCount()));
+        return {row.name, row.cost, row.scarcity};
+    }
+
+private:
+    const catalogue::ItemTable &m_table;
+};
+
+} // namespace
+
 void Roller::RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes)
+{
+    CatalogueRows rows(table);
+    RollItems(rows, count, panes);
+}
+
+void Roller::RollItems(RowSource &rows, int count, ResultPanes &panes)
 {
     m_source.reseed(float(m_clock.secondsSinceMidnight()));
 
@@ -48,8 +72,8 @@ void Roller::RollItems(const catalogue::ItemTable &table, int count, ResultPanes
     };
 
     for (int i = 1; i <= count; ++i) {
-        const catalogue::ItemRow &row = table.row(rollFor(m_source.next(), table.rowCount()));
-        appendField(ResultPanes::Pane::Item, row.name);
+        const DrawnRow row = rows.draw(m_source);
+        appendField(ResultPanes::Pane::Item, row.item);
         appendField(ResultPanes::Pane::Cost, row.cost);
         appendField(ResultPanes::Pane::Scarcity, row.scarcity);
     }

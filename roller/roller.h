@@ -23,6 +23,19 @@ struct StringPanes final : ResultPanes {
     void append(Pane pane, std::string_view text) override;
 };
 
+// One row drawn for the panes: its three fields, valid until the next draw.
+struct DrawnRow {
+    std::string_view item, cost, scarcity;
+};
+
+// Where a request draws its rows from: a built-in table or one of the
+// referee's own. Each draw takes its uniform values from source.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual DrawnRow draw(RandomSource &source) = 0;
+};
+
 // The batch size chosen by the three option buttons; 0 when none is selected.
 int BatchSize(bool option1, bool option2, bool option3);
 
@@ -37,6 +50,8 @@ public:
     // One request: reseed from the time of day, then draw count rows and
     // append each row's name, cost and scarcity, each followed by ". " CR LF.
     void RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes);
+    // The same request on any source of rows.
+    void RollItems(RowSource &rows, int count, ResultPanes &panes);
 
 private:
     RandomSource &m_source;

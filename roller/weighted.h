@@ -14,6 +14,7 @@ class WeightedRows {
 public:
     // Every weight must be at least 1; the total must stay below 2^53 so that
     // a uniform draw still reaches every unit of it.
+    WeightedRows() = default;
     explicit WeightedRows(std::span<const std::uint32_t> weights);
 
     int rowCount() const { return static_cast<int>(m_cumulative.size()); }

@@ -1,12 +1,12 @@
 #include "tablefile.h"
 
+#include "book.h"
+
 #include <QByteArrayView>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
-namespace cli {
+namespace tables {
 namespace {
 
 // Spaces around a field are editing noise, not part of the text.
@@ -64,20 +64,44 @@ QString unprintable(QByteArrayView line, bool comment)
 // A whole number from 1 to MaxWeight in plain decimal digits; 0 otherwise.
 std::uint32_t parseWeight(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 7)
+    if (text.isEmpty())
         return 0;
-    std::uint32_t value = 0;
+    // Leading zeros add nothing: 0000012 and 00000012 are both 12.
+    std::uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
             return 0;
-        value = value * 10 + std::uint32_t(c - '0');
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > MaxWeight)
+            return 0;
     }
-    return value <= MaxWeight ? value : 0;
+    return std::uint32_t(value);
 }
 
-TableResult failure(int line, const QString &reason)
+// The name in a line that holds only "[Name]", trimmed; a null string when
+// the line is not such a line. Sets error for a name it cannot hold.
+QString tableName(QByteArrayView content, QString &error)
 {
-    TableResult result;
+    QByteArrayView line = trimSpaces(content);
+    if (!line.startsWith('[') || !line.endsWith(']') || line.contains('\t'))
+        return QString();
+    const QString name = QString::fromUtf8(line.sliced(1, line.size() - 2)).trimmed();
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char('-')
+            && c != QLatin1Char('_')) {
+            error =
+                QStringLiteral("'%1' is not a table name: a name holds letters, digits, spaces, '-' and '_'")
+                    .arg(QString::fromUtf8(line));
+            return QString();
+        }
+    if (name.isEmpty())
+        error = QStringLiteral("'[]' names no table");
+    return name.isEmpty() ? QString() : name;
+}
+
+TextFile failure(int line, const QString &reason)
+{
+    TextFile result;
     result.line = line;
     result.error = reason;
     return result;
@@ -85,7 +109,7 @@ TableResult failure(int line, const QString &reason)
 
 } // namespace
 
-TableResult parseTable(const QByteArray &bytes)
+TextFile parseText(const QByteArray &bytes)
 {
     if (bytes.size() > MaxTableBytes)
         return failure(0, QStringLiteral("file is larger than 64 MiB"));
@@ -94,8 +118,15 @@ TableResult parseTable(const QByteArray &bytes)
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
 
-    TableResult result;
+    TextFile result;
+    result.tables.emplace_back(); // the rows before the first [Name] line
+    int rowCount = 0;
     int lineNumber = 0;
+    // A named table must have rows by the time the next one starts.
+    const auto emptyTable = [&]() -> const TextTable * {
+        const TextTable &last = result.tables.back();
+        return last.rows.empty() && !last.name.isEmpty() ? &last : nullptr;
+    };
     while (!rest.isEmpty()) {
         ++lineNumber;
         const qsizetype end = rest.indexOf('\n');
@@ -113,6 +144,18 @@ TableResult parseTable(const QByteArray &bytes)
             return failure(lineNumber, why);
         if (content.isEmpty() || comment)
             continue;
+
+        QString nameError;
+        if (const QString name = tableName(content, nameError); !name.isEmpty() || !nameError.isEmpty()) {
+            if (!nameError.isEmpty())
+                return failure(lineNumber, nameError);
+            if (const TextTable *empty = emptyTable())
+                return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+            if (result.tables.size() == 1 && result.tables.front().rows.empty())
+                result.tables.clear();
+            result.tables.push_back({name, lineNumber, {}});
+            continue;
+        }
 
         QByteArrayView fields[4];
         int fieldCount = 0;
@@ -145,18 +188,21 @@ TableResult parseTable(const QByteArray &bytes)
                                QStringLiteral("weight '%1' is not a whole number from 1 to 1000000")
                                    .arg(QString::fromUtf8(fields[3])));
         }
-        if (result.rows.size() == std::size_t(MaxTableRows))
+        if (rowCount == MaxTableRows)
             return failure(lineNumber, QStringLiteral("more than 1000000 rows"));
+        ++rowCount;
 
-        result.rows.push_back({fields[0].toByteArray(), fields[1].toByteArray(),
-                               fields[2].isEmpty() ? QByteArray("--") : fields[2].toByteArray(), weight});
+        result.tables.back().rows.push_back(
+            {fields[0].toByteArray(), fields[1].toByteArray(), fields[2].toByteArray(), weight, lineNumber});
     }
-    if (result.rows.empty())
+    if (rowCount == 0)
         return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
+    if (const TextTable *empty = emptyTable())
+        return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
     return result;
 }
 
-TableResult readTable(QIODevice &device)
+QByteArray readDevice(QIODevice &device, QString &error)
 {
     // Reads to the end, one byte past the limit at most so that a pipe that
     // goes on and on is refused too; a pipe hands its bytes over in pieces.
@@ -164,31 +210,17 @@ TableResult readTable(QIODevice &device)
     char chunk[64 * 1024];
     for (;;) {
         const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));
-        if (n < 0)
-            return failure(0, QStringLiteral("cannot be read: %1").arg(device.errorString()));
+        if (n < 0) {
+            error = QStringLiteral("cannot be read: %1").arg(device.errorString());
+            return QByteArray();
+        }
         if (n == 0)
             break;
         bytes.append(chunk, qsizetype(n));
         if (bytes.size() > MaxTableBytes)
             break;
     }
-    return parseTable(bytes);
+    return bytes;
 }
 
-TableResult readTableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists())
-        return failure(0, QStringLiteral("no such file"));
-    if (info.isDir())
-        return failure(0, QStringLiteral("is a folder, not a table file"));
-    if (info.isFile() && info.size() > MaxTableBytes)
-        return failure(0, QStringLiteral("file is larger than 64 MiB"));
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    return readTable(file);
-}
-
-} // namespace cli
+} // namespace tables

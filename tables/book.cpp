@@ -1,0 +1,519 @@
+#include "book.h"
+
+#include "catalogue.h"
+#include "roller.h"
+#include "tablefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+
+namespace tables {
+
+// Builds a book from the text of a file: compiles every field, resolves
+// every name, and refuses cycles, deep nesting and oversized results.
+struct BookBuilder {
+    static constexpr int WholeRow = -2; // standsFor until the name is resolved
+    Book book;
+    QString error;
+    int errorLine = 0;
+
+    bool fail(int line, const QString &reason)
+    {
+        if (error.isEmpty()) {
+            error = reason;
+            errorLine = line;
+        }
+        return false;
+    }
+
+    static void addBuiltIns(Book &book)
+    {
+        for (int c = 1; c <= catalogue::CategoryCount; ++c) {
+            const catalogue::ItemTable &source = catalogue::table(c);
+            Table table;
+            table.name = QString::fromUtf8(source.caption().data(), qsizetype(source.caption().size()))
+                             .remove(QLatin1Char('&'));
+            table.builtIn = true;
+            table.category = c;
+            table.rows.reserve(std::size_t(source.rowCount()));
+            const auto plain = [](std::string_view text) {
+                Field f;
+                f.parts.push_back({Part::Kind::Text, QByteArray(text.data(), qsizetype(text.size()))});
+                return f;
+            };
+            for (int k = 1; k <= source.rowCount(); ++k) {
+                const catalogue::ItemRow &row = source.row(k);
+                table.rows.push_back({plain(row.name), plain(row.scarcity), plain(row.cost), 1, 0, -1});
+            }
+            setWeights(table);
+            book.m_tables.push_back(std::move(table));
+        }
+    }
+
+    static void setWeights(Table &table)
+    {
+        std::vector<std::uint32_t> weights;
+        weights.reserve(table.rows.size());
+        for (const Row &row : table.rows)
+            weights.push_back(row.weight);
+        table.weights = roller::WeightedRows(weights);
+    }
+
+    // A dice roll such as 2d6, d20, 1d4+1 or 3d6*10; a null optional when
+    // text is not one. Sets error for one that is malformed or out of range.
+    bool parseDice(const QString &text, Part &part, QString &why)
+    {
+        static const QRegularExpression looksLikeDice(QStringLiteral("^[0-9]*[dD][0-9]|^[0-9]+[dD]"));
+        if (!looksLikeDice.match(text).hasMatch())
+            return false;
+        static const QRegularExpression dice(
+            QStringLiteral("^([0-9]*)[dD]([0-9]+)(?:\\s*([-+*])\\s*([0-9]+))?$"));
+        const auto m = dice.match(text);
+        const QString shown = QStringLiteral("{%1}").arg(text);
+        if (!m.hasMatch()) {
+            why = QStringLiteral("'%1' is not a dice roll: write {NdM}, {dM}, {NdM+K}, {NdM-K} or {NdM*K}")
+                      .arg(shown);
+            return true;
+        }
+        // Lengths first, so that a long run of digits cannot overflow.
+        const auto number = [](const QString &digits, qint64 limit) {
+            const QString trimmed = QString(digits).remove(QRegularExpression(QStringLiteral("^0+(?=.)")));
+            return trimmed.size() > 9 ? limit + 1 : trimmed.toLongLong();
+        };
+        const qint64 count = m.captured(1).isEmpty() ? 1 : number(m.captured(1), 100);
+        const qint64 sides = number(m.captured(2), 1000);
+        const qint64 operand = m.captured(3).isEmpty() ? 0 : number(m.captured(4), 1'000'000);
+        if (count < 1 || count > 100)
+            why = QStringLiteral("'%1' rolls %2 dice; roll 1 to 100").arg(shown).arg(m.captured(1));
+        else if (sides < 2 || sides > 1000)
+            why = QStringLiteral("'%1' has dice of %2 sides; dice have 2 to 1000").arg(shown, m.captured(2));
+        else if (operand > 1'000'000)
+            why = QStringLiteral("'%1' adds or multiplies by %2; the number may be 0 to 1000000")
+                      .arg(shown, m.captured(4));
+        part.kind = Part::Kind::Dice;
+        part.count = int(count);
+        part.sides = int(sides);
+        part.op = m.captured(3).isEmpty() ? 0 : m.captured(3).at(0).toLatin1();
+        part.operand = operand;
+        return true;
+    }
+
+    // Compiles one field; names are kept in `names` (one per table part) to
+    // be resolved once every table of the file is known.
+    bool compile(const QByteArray &text, int line, Field &field, std::vector<QString> &names)
+    {
+        QByteArray literal;
+        const auto flush = [&] {
+            if (!literal.isEmpty())
+                field.parts.push_back({Part::Kind::Text, literal});
+            literal.clear();
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size()
+                && (text[i + 1] == '{' || text[i + 1] == '}' || text[i + 1] == '\\')) {
+                literal += text[++i];
+            } else if (c == '}') {
+                return fail(line,
+                            QStringLiteral("a '}' without its '{' (write \\} for the character itself)"));
+            } else if (c == '{') {
+                const qsizetype close = text.indexOf('}', i + 1);
+                const qsizetype nested = text.indexOf('{', i + 1);
+                if (close < 0 || (nested >= 0 && nested < close))
+                    return fail(line,
+                                QStringLiteral("a '{' without its '}' (write \\{ for the character itself)"));
+                const QString inside = QString::fromUtf8(text.sliced(i + 1, close - i - 1)).trimmed();
+                i = close;
+                if (inside.isEmpty())
+                    return fail(line,
+                                QStringLiteral("'{}' rolls nothing: put a dice roll or a table name inside"));
+                flush();
+                Part part;
+                QString why;
+                if (parseDice(inside, part, why)) {
+                    if (!why.isEmpty())
+                        return fail(line, why);
+                } else {
+                    part.kind = Part::Kind::Table;
+                    names.push_back(inside);
+                }
+                field.parts.push_back(part);
+            } else {
+                literal += c;
+            }
+        }
+        flush();
+        return true;
+    }
+
+    // Unresolved names by table, row and part, in the order they appear.
+    struct Pending {
+        int table, row;
+        Field Row::*field;
+        std::size_t part;
+        QString name;
+    };
+
+    bool build(const TextFile &text, const QString &firstName)
+    {
+        std::vector<Pending> pending;
+        for (const TextTable &source : text.tables) {
+            Table table;
+            table.name = source.name.isEmpty() ? firstName : source.name;
+            table.line = source.line;
+            // Two tables of one name would make every reference ambiguous.
+            if (!source.name.isEmpty())
+                for (const Table &earlier : book.m_tables)
+                    if (earlier.line > 0 && nameKey(earlier.name) == nameKey(source.name))
+                        return fail(source.line,
+                                    QStringLiteral("a second table named '%1' (the first is on line %2)")
+                                        .arg(source.name)
+                                        .arg(earlier.line));
+            table.rows.reserve(source.rows.size());
+            for (const TextRow &textRow : source.rows) {
+                Row row;
+                row.weight = textRow.weight;
+                row.line = textRow.line;
+                for (auto [from, to] :
+                     {std::pair{&TextRow::item, &Row::item}, std::pair{&TextRow::scarcity, &Row::scarcity},
+                      std::pair{&TextRow::cost, &Row::cost}}) {
+                    std::vector<QString> names;
+                    Field &field = row.*to;
+                    if (!compile(textRow.*from, row.line, field, names))
+                        return false;
+                    std::size_t n = 0;
+                    for (std::size_t p = 0; p < field.parts.size(); ++p)
+                        if (field.parts[p].kind == Part::Kind::Table)
+                            pending.push_back(
+                                {int(book.m_tables.size()), int(table.rows.size()), to, p, names[n++]});
+                }
+                // A row that is nothing but a roll on a table stands for a
+                // whole row of it: item, scarcity and cost.
+                if (row.item.parts.size() == 1 && row.item.parts[0].kind == Part::Kind::Table
+                    && textRow.scarcity.isEmpty() && textRow.cost.isEmpty())
+                    row.standsFor = WholeRow;
+                if (textRow.cost.isEmpty())
+                    row.cost.parts = {Part{Part::Kind::Text, QByteArrayLiteral("--")}};
+                table.rows.push_back(std::move(row));
+            }
+            book.m_tables.push_back(std::move(table));
+        }
+        book.m_fileTables = int(book.m_tables.size());
+        addBuiltIns(book);
+
+        for (const Pending &p : pending) {
+            Row &row = book.m_tables[std::size_t(p.table)].rows[std::size_t(p.row)];
+            const int found = book.find(p.name);
+            if (found < 0)
+                return fail(
+                    row.line,
+                    QStringLiteral("no table named '%1'; the tables are %2").arg(p.name, tableList()));
+            (row.*(p.field)).parts[p.part].table = found;
+        }
+        for (int t = 0; t < book.m_fileTables; ++t) {
+            for (Row &row : book.m_tables[std::size_t(t)].rows)
+                if (row.standsFor == WholeRow)
+                    row.standsFor = row.item.parts[0].table;
+            setWeights(book.m_tables[std::size_t(t)]);
+        }
+        return checkGraph();
+    }
+
+    QString tableList() const
+    {
+        QStringList names;
+        for (int t = 0; t < book.m_fileTables; ++t)
+            names << book.m_tables[std::size_t(t)].name;
+        for (int c = 1; c <= catalogue::CategoryCount; ++c)
+            names << shortName(c);
+        return names.join(QStringLiteral(", "));
+    }
+
+    // Every table a row of table t rolls on, with the line of the row.
+    std::vector<std::pair<int, int>> references(int t) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const Row &row : book.m_tables[std::size_t(t)].rows)
+            for (const Field *f : {&row.item, &row.scarcity, &row.cost})
+                for (const Part &part : f->parts)
+                    if (part.kind == Part::Kind::Table)
+                        out.emplace_back(part.table, row.line);
+        return out;
+    }
+
+    // Refuses cycles, chains of more than MaxDepth references and rows whose
+    // rolled result could pass MaxResultBytes; the longest result of each
+    // table is worked out on the way, once per table.
+    bool checkGraph()
+    {
+        const int n = int(book.m_tables.size());
+        enum State { New, Open, Done };
+        std::vector<State> state(std::size_t(n), New);
+        std::vector<int> depth(std::size_t(n), 0);
+        std::vector<qint64> longestItem(std::size_t(n), 0), longestResult(std::size_t(n), 0);
+        std::vector<int> path;
+
+        const auto fieldLength = [&](const Field &field) {
+            qint64 length = 0;
+            for (const Part &part : field.parts) {
+                if (part.kind == Part::Kind::Text)
+                    length += part.text.size();
+                else if (part.kind == Part::Kind::Dice)
+                    length += 13; // a sign and 12 digits cover 100 dice of 1000 times 1000000
+                else
+                    length += longestItem[std::size_t(part.table)];
+                length = std::min(length, qint64(1) << 40);
+            }
+            return length;
+        };
+
+        std::function<bool(int)> visit = [&](int t) -> bool {
+            state[std::size_t(t)] = Open;
+            path.push_back(t);
+            for (const auto &[next, line] : references(t)) {
+                if (state[std::size_t(next)] == Open) {
+                    QStringList cycle;
+                    for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at)
+                        cycle << book.m_tables[std::size_t(*at)].name;
+                    cycle << book.m_tables[std::size_t(next)].name;
+                    return fail(line,
+                                QStringLiteral("tables roll on each other for ever: %1")
+                                    .arg(cycle.join(QStringLiteral(" \u2192 "))));
+                }
+                if (state[std::size_t(next)] == New && !visit(next))
+                    return false;
+                depth[std::size_t(t)] = std::max(depth[std::size_t(t)], depth[std::size_t(next)] + 1);
+                if (depth[std::size_t(t)] > MaxDepth)
+                    return fail(line,
+                                QStringLiteral("references nest deeper than %1 tables, starting at '%2'")
+                                    .arg(MaxDepth)
+                                    .arg(book.m_tables[std::size_t(t)].name));
+            }
+            qint64 item = 0, result = 0;
+            for (const Row &row : book.m_tables[std::size_t(t)].rows) {
+                if (row.standsFor >= 0) {
+                    item = std::max(item, longestItem[std::size_t(row.standsFor)]);
+                    result = std::max(result, longestResult[std::size_t(row.standsFor)]);
+                    continue;
+                }
+                const qint64 rowItem = fieldLength(row.item);
+                const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
+                const bool rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
+                if (rolls && rowResult > MaxResultBytes)
+                    return fail(row.line, QStringLiteral("a result of this row could be longer than 1 MiB"));
+                item = std::max(item, rowItem);
+                result = std::max(result, rowResult);
+            }
+            longestItem[std::size_t(t)] = item;
+            longestResult[std::size_t(t)] = result;
+            path.pop_back();
+            state[std::size_t(t)] = Done;
+            return true;
+        };
+        for (int t = 0; t < book.m_fileTables; ++t)
+            if (state[std::size_t(t)] == New && !visit(t))
+                return false;
+        return true;
+    }
+};
+
+namespace {
+
+Loaded refused(int line, const QString &reason)
+{
+    Loaded loaded;
+    loaded.error = reason;
+    loaded.line = line;
+    return loaded;
+}
+
+// Appends the decimal digits of a dice roll.
+void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
+{
+    std::int64_t sum = 0;
+    for (int i = 0; i < part.count; ++i)
+        sum += roller::rollFor(source.next(), part.sides);
+    switch (part.op) {
+    case '+': sum += part.operand; break;
+    case '-': sum -= part.operand; break;
+    case '*': sum *= part.operand; break;
+    default: break;
+    }
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    const bool negative = sum < 0;
+    std::uint64_t value = negative ? std::uint64_t(-sum) : std::uint64_t(sum);
+    do {
+        *--at = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    if (negative)
+        *--at = '-';
+    out.append(at, end - at);
+}
+
+const Row &drawRow(const Book &book, int table, roller::RandomSource &source, int *number = nullptr)
+{
+    const Table &t = book.tables()[std::size_t(table)];
+    const int k = t.weights.rowFor(source.next());
+    if (number)
+        *number = k;
+    return t.rows[std::size_t(k - 1)];
+}
+
+void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out);
+
+// Appends the item of one row drawn from table, its rolls done.
+void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out)
+{
+    const Row *row = &drawRow(book, table, source);
+    while (row->standsFor >= 0)
+        row = &drawRow(book, row->standsFor, source);
+    appendField(book, row->item, source, out);
+}
+
+void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out)
+{
+    for (const Part &part : field.parts) {
+        switch (part.kind) {
+        case Part::Kind::Text: out.append(part.text); break;
+        case Part::Kind::Dice: rollDice(part, source, out); break;
+        case Part::Kind::Table: appendItem(book, part.table, source, out); break;
+        }
+    }
+}
+
+} // namespace
+
+int Book::find(const QString &text) const
+{
+    const QString key = nameKey(text);
+    // A named table of the file, then the file's unnamed first table, then
+    // a built-in one.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int t = 0; t < m_fileTables; ++t)
+            if ((m_tables[std::size_t(t)].line > 0) == (pass == 0)
+                && nameKey(m_tables[std::size_t(t)].name) == key)
+                return t;
+    const int category = categoryNamed(text);
+    for (int t = m_fileTables; t < int(m_tables.size()); ++t)
+        if (m_tables[std::size_t(t)].category == category)
+            return t;
+    return -1;
+}
+
+QString Loaded::message(const QString &file) const
+{
+    return (line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")) + error;
+}
+
+Loaded parseBook(const QByteArray &bytes, const QString &firstName)
+{
+    const TextFile text = parseText(bytes);
+    if (!text.ok())
+        return refused(text.line, text.error);
+    BookBuilder builder;
+    if (!builder.build(text, firstName))
+        return refused(builder.errorLine, builder.error);
+    Loaded loaded;
+    loaded.book = std::make_shared<const Book>(std::move(builder.book));
+    return loaded;
+}
+
+Loaded readBook(QIODevice &device, const QString &firstName)
+{
+    QString error;
+    const QByteArray bytes = readDevice(device, error);
+    if (!error.isEmpty())
+        return refused(0, error);
+    return parseBook(bytes, firstName);
+}
+
+Loaded readBookFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refused(0, QStringLiteral("no such file"));
+    if (info.isDir())
+        return refused(0, QStringLiteral("is a folder, not a table file"));
+    if (info.isFile() && info.size() > MaxTableBytes)
+        return refused(0, QStringLiteral("file is larger than 64 MiB"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    return readBook(file, info.completeBaseName());
+}
+
+std::shared_ptr<const Book> builtInBook()
+{
+    static const std::shared_ptr<const Book> book = [] {
+        Book b;
+        BookBuilder::addBuiltIns(b);
+        return std::make_shared<const Book>(std::move(b));
+    }();
+    return book;
+}
+
+void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result)
+{
+    int top = 0;
+    const Row *row = &drawRow(book, table, source, &top);
+    int at = table, number = top;
+    while (row->standsFor >= 0) {
+        at = row->standsFor;
+        row = &drawRow(book, at, source, &number);
+    }
+    result.row = top;
+    result.finalTable = at;
+    result.finalRow = number;
+    result.item.resize(0);
+    result.scarcity.resize(0);
+    result.cost.resize(0);
+    appendField(book, row->item, source, result.item);
+    appendField(book, row->scarcity, source, result.scarcity);
+    appendField(book, row->cost, source, result.cost);
+}
+
+roller::DrawnRow TableRows::draw(roller::RandomSource &source)
+{
+    rollResult(*m_book, m_table, source, m_result);
+    const auto view = [](const QByteArray &b) {
+        return std::string_view(b.constData(), std::size_t(b.size()));
+    };
+    return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
+}
+
+QString nameKey(const QString &name)
+{
+    return QString(name).remove(QLatin1Char('&')).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+QString shortName(int category)
+{
+    const std::string_view caption = catalogue::table(category).caption();
+    return nameKey(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+}
+
+int categoryNamed(const QString &text)
+{
+    bool number = !text.isEmpty();
+    for (const QChar c : text)
+        number = number && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (number) {
+        const int n = text.toInt();
+        return n >= 1 && n <= catalogue::CategoryCount ? n : 0;
+    }
+    const QString key = nameKey(text);
+    for (int c = 1; c <= catalogue::CategoryCount; ++c)
+        if (key == shortName(c))
+            return c;
+    return 0;
+}
+
+} // namespace tables

@@ -1,0 +1,128 @@
+// The referee's own tables: a table file read, its rolls compiled and every
+// reference to another table resolved, ready to roll. The seven built-in
+// tables are part of every book, so a file's rows can roll on them.
+#pragma once
+
+#include "randomsource.h"
+#include "roller.h"
+#include "weighted.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tables {
+
+inline constexpr int MaxTableRows = 1'000'000; // in one file, all its tables together
+inline constexpr std::uint32_t MaxWeight = 1'000'000;
+inline constexpr qint64 MaxTableBytes = 64 * 1024 * 1024;
+inline constexpr int MaxDepth = 16; // tables in the longest chain of references
+inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
+
+// One piece of a field: literal text, a dice roll or a roll on a table.
+struct Part {
+    enum class Kind { Text, Dice, Table } kind = Kind::Text;
+    QByteArray text;          // Kind::Text
+    int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
+    char op = 0;              // 0, '+', '-' or '*'
+    std::int64_t operand = 0;
+    int table = -1; // Kind::Table: index into Book::tables()
+};
+
+// A field as written, compiled. A field with no roll in it is one Text part
+// (or none, when empty), so plain rows cost nothing to roll.
+struct Field {
+    std::vector<Part> parts;
+    bool isPlain() const { return parts.size() <= 1 && (parts.empty() || parts[0].kind == Part::Kind::Text); }
+    // The text of a plain field.
+    QByteArray plainText() const { return parts.empty() ? QByteArray() : parts[0].text; }
+};
+
+struct Row {
+    Field item, scarcity, cost; // cost is "--" when the file leaves it empty
+    std::uint32_t weight = 1;
+    int line = 0;       // line in the file; 0 for built-in rows
+    int standsFor = -1; // index of the table this row draws a whole row of; -1 for an ordinary row
+};
+
+struct Table {
+    QString name;         // as written in its [Name] line, the file's name, or a built-in caption
+    int line = 0;         // line of its [Name] line; 0 for the file's first, unnamed table
+    bool builtIn = false; // one of the seven compiled-in tables
+    int category = 0;     // 1 to 7 for a built-in table
+    std::vector<Row> rows;
+    roller::WeightedRows weights;
+};
+
+// The tables of one file followed by the seven built-in tables.
+class Book {
+public:
+    const std::vector<Table> &tables() const { return m_tables; }
+    int fileTableCount() const { return m_fileTables; } // the file's own, first in tables()
+    // The index of the table text names (a table of the file first, then a
+    // built-in one by number, caption or short name); -1 when none.
+    int find(const QString &text) const;
+
+private:
+    friend struct BookBuilder;
+    std::vector<Table> m_tables;
+    int m_fileTables = 0;
+};
+
+// A book, or why the file was refused: the reason and the line it is on
+// (0 when it concerns the whole file).
+struct Loaded {
+    std::shared_ptr<const Book> book;
+    QString error;
+    int line = 0;
+    bool ok() const { return error.isEmpty(); }
+    // "file:line: reason", or "file: reason" for the whole file.
+    QString message(const QString &file) const;
+};
+
+// Reads a book from the bytes of a table file. firstName names the rows
+// before the first [Name] line (the file's name without its extension).
+Loaded parseBook(const QByteArray &bytes, const QString &firstName);
+// Reads a device (standard input, say) to its end and parses it.
+Loaded readBook(QIODevice &device, const QString &firstName);
+// Reads the file at path, refusing missing, unreadable and oversized files
+// and folders. The first table is named after the file.
+Loaded readBookFile(const QString &path);
+// A book of the seven built-in tables alone.
+std::shared_ptr<const Book> builtInBook();
+
+// One rolled result: the three fields of the row it finally became, with
+// every roll inside them done.
+struct Result {
+    QByteArray item, scarcity, cost;
+    int row = 0;                       // the row of the rolled table it came from, 1 to rowCount
+    int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
+};
+
+// Rolls one result from table `table` of book into result (whose buffers
+// are reused), one uniform value per row drawn and per die.
+void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result);
+
+// One table of a book as the roller's source of rows, as the windows roll it.
+class TableRows final : public roller::RowSource {
+public:
+    TableRows(std::shared_ptr<const Book> book, int table) : m_book(std::move(book)), m_table(table) {}
+    roller::DrawnRow draw(roller::RandomSource &source) override;
+
+private:
+    std::shared_ptr<const Book> m_book;
+    int m_table;
+    Result m_result;
+};
+
+// The built-in tables' short names ("common-materials") and lookup.
+QString shortName(int category);
+int categoryNamed(const QString &text); // 1 to 7, or 0
+// The key names are matched by: lower case, spaces as hyphens, no '&'.
+QString nameKey(const QString &name);
+
+} // namespace tables

@@ -1,0 +1,47 @@
+// The text of a table file: UTF-8, one row per line with the fields item,
+// scarcity, cost and an optional weight separated by tabs, and [Name] lines
+// that start further tables. Rolls inside the fields are compiled later.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace tables {
+
+// One row as written, its fields trimmed.
+struct TextRow {
+    QByteArray item, scarcity, cost; // cost empty when the file leaves it empty
+    std::uint32_t weight = 1;
+    int line = 0;
+};
+
+struct TextTable {
+    QString name; // empty for the rows before the first [Name] line
+    int line = 0; // of the [Name] line
+    std::vector<TextRow> rows;
+};
+
+// The tables of a file in order, or why it was refused.
+struct TextFile {
+    std::vector<TextTable> tables;
+    QString error; // empty when the file was read
+    int line = 0;  // line the error is on; 0 when it concerns the whole file
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads the tables from the bytes of a table file. A byte-order mark at the
+// start and CR LF line ends are accepted; blank lines and lines whose first
+// non-blank character is '#' are skipped. Control characters, a CR inside a
+// line and a byte-order mark anywhere else are refused, as are a [Name] line
+// with characters a name cannot hold and a table with no rows.
+TextFile parseText(const QByteArray &bytes);
+
+// Reads device to its end, up to one byte past MaxTableBytes; sets error
+// when it cannot be read.
+QByteArray readDevice(QIODevice &device, QString &error);
+
+} // namespace tables
