@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "commandline.h"
+#include "output.h"
 
 #include <QtTest>
 
@@ -105,6 +106,7 @@ private slots:
     void jsonReadsBack_data();
     void jsonReadsBack();
     void textColumnsLineUp();
+    void hugeCellOverflowsItsColumn();
     void listShowsEveryCategory();
     void dumpRollsBack_data();
     void dumpRollsBack();
@@ -489,6 +491,31 @@ void TestCommandLine::textColumnsLineUp()
         widest = std::max(widest, line.left(scarcityAt).trimmed().size());
     }
     QCOMPARE(scarcityAt, widest + 2); // no wider than the widest item needs
+}
+
+void TestCommandLine::hugeCellOverflowsItsColumn()
+{
+    // One 1 MiB item among short rows: the text format once padded every
+    // line to its width, writing gigabytes. Now a long cell overflows and
+    // the output stays in proportion to the rows drawn, as tsv's does.
+    QByteArray bytes;
+    for (int i = 0; i < 99; ++i)
+        bytes += "Cup " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    bytes += QByteArray(1 << 20, 'x') + "\tRare\t9 gp\n";
+    writeFile(path(QStringLiteral("huge.tsv")), bytes);
+    const QStringList args{"--table", path(QStringLiteral("huge.tsv")), "-n", "1000", "-s", "3"};
+    const Run text = runCli(args + QStringList{"-f", "text"});
+    const Run tsv = runCli(args + QStringList{"-f", "tsv"});
+    QCOMPARE(text.status, 0);
+    QVERIFY(tsv.out.count("xxxxxxxxxx\t") > 0); // the huge row was drawn
+    QVERIFY2(text.out.size() < tsv.out.size() + 1001 * 2 * (cli::Columns::MaxWidth + 2),
+             qPrintable(QString::number(text.out.size())));
+    // Short rows still line up under the header.
+    const QList<QByteArray> lines = text.out.split('\n');
+    const qsizetype scarcityAt = lines.first().indexOf("Scarcity");
+    for (const QByteArray &line : lines.mid(1))
+        if (line.startsWith("Cup"))
+            QCOMPARE(line.indexOf("Common"), scarcityAt);
 }
 
 void TestCommandLine::listShowsEveryCategory()
