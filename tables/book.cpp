@@ -541,12 +541,22 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
     result.row = row;
     result.finalTable = table;
     result.finalRow = row;
-    result.item.resize(0);
-    result.scarcity.resize(0);
-    result.cost.resize(0);
-    appendField(book, r.item, source, result.item);
-    appendField(book, r.scarcity, source, result.scarcity);
-    appendField(book, r.cost, source, result.cost);
+    result.rolled = false;
+    // A plain field is the row's own text, shared rather than copied; a
+    // rolled one is written into the result's buffer, kept from roll to roll.
+    for (auto [field, out] : {std::pair{&r.item, &result.item}, std::pair{&r.scarcity, &result.scarcity},
+                              std::pair{&r.cost, &result.cost}}) {
+        if (field->isPlain()) {
+            *out = field->parts.empty() ? QByteArray() : field->parts.front().text;
+            continue;
+        }
+        result.rolled = true;
+        if (out->isDetached())
+            out->resize(0);
+        else
+            *out = QByteArray();
+        appendField(book, *field, source, *out);
+    }
 }
 
 QByteArray sourceText(const Book &book, const Field &field)

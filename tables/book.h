@@ -104,9 +104,10 @@ std::shared_ptr<const Book> builtInBook();
 // One rolled result: the three fields of the row it finally became, with
 // every roll inside them done.
 struct Result {
-    QByteArray item, scarcity, cost;
+    QByteArray item, scarcity, cost;   // a plain field shares the row's text, copying nothing
     int row = 0;                       // the row of the rolled table it came from, 1 to rowCount
     int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
+    bool rolled = false; // a field of it was rolled; false when it is the final row's text as written
 };
 
 // Rolls one result from table `table` of book into result (whose buffers
