@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
+
 namespace cli {
 namespace {
 
@@ -48,7 +50,12 @@ BlockWriter::BlockWriter(QIODevice &device) : m_device(device)
 
 void BlockWriter::write(QByteArrayView bytes)
 {
-    m_buffer.append(bytes);
+    // In place rather than through QByteArray::append: results come in many
+    // short pieces.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(m_buffer.data() + at, bytes.data(), std::size_t(bytes.size()));
     if (m_buffer.size() >= BlockSize)
         flush();
 }
@@ -159,6 +166,13 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         out.write("item\tscarcity\tcost\n");
         LineCache lines;
         results([&](const tables::Result &r) {
+            if (r.rolled) { // made once only: straight out, piece by piece
+                for (const QByteArrayView piece :
+                     {QByteArrayView(r.item), QByteArrayView("\t"), QByteArrayView(r.scarcity),
+                      QByteArrayView("\t"), QByteArrayView(r.cost), QByteArrayView("\n")})
+                    out.write(piece);
+                return;
+            }
             out.write(lines.line(r, [&] { return r.item + '\t' + r.scarcity + '\t' + r.cost + '\n'; }));
         });
         break;

@@ -33,13 +33,13 @@ struct Part {
     int table = -1; // Kind::Table: index into Book::tables()
 };
 
-// A field as written, compiled. A field with no roll in it is one Text part
-// (or none, when empty), so plain rows cost nothing to roll.
+// A field as written, compiled. A field that rolls nothing keeps its text
+// whole and has no parts, so plain rows cost nothing to load or roll.
 struct Field {
-    std::vector<Part> parts;
-    bool isPlain() const { return parts.size() <= 1 && (parts.empty() || parts[0].kind == Part::Kind::Text); }
-    // The text of a plain field.
-    QByteArray plainText() const { return parts.empty() ? QByteArray() : parts[0].text; }
+    QByteArray text;         // the field, when it rolls nothing
+    std::vector<Part> parts; // the pieces of a field that rolls something
+    bool isPlain() const { return parts.empty(); }
+    QByteArray plainText() const { return text; }
 };
 
 struct Row {
