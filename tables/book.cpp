@@ -242,6 +242,7 @@ struct BookBuilder {
                     row.standsFor = WholeRow;
                 if (textRow.cost.isEmpty())
                     row.cost.text = QByteArrayLiteral("--");
+                row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
                 table.rows.push_back(std::move(row));
             }
             book.m_tables.push_back(std::move(table));
@@ -587,21 +588,24 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
     result.row = row;
     result.finalTable = table;
     result.finalRow = row;
-    result.rolled = false;
-    // A plain field is the row's own text, shared rather than copied; a
-    // rolled one is written into the result's buffer, kept from roll to roll.
+    result.rolled = r.rolls;
+    if (!r.rolls) { // the common case, a row as written
+        result.item = r.item.text;
+        result.scarcity = r.scarcity.text;
+        result.cost = r.cost.text;
+        return;
+    }
+    int i = 0;
     for (auto [field, out] : {std::pair{&r.item, &result.item}, std::pair{&r.scarcity, &result.scarcity},
                               std::pair{&r.cost, &result.cost}}) {
+        QByteArray &buffer = result.buffers[i++];
         if (field->isPlain()) {
             *out = field->text;
             continue;
         }
-        result.rolled = true;
-        if (out->isDetached())
-            out->resize(0);
-        else
-            *out = QByteArray();
-        appendField(book, *field, source, *out);
+        buffer.resize(0);
+        appendField(book, *field, source, buffer);
+        *out = buffer;
     }
 }
 
@@ -635,9 +639,7 @@ QByteArray sourceText(const Book &book, const Field &field)
 roller::DrawnRow TableRows::draw(roller::RandomSource &source)
 {
     rollResult(*m_book, m_table, source, m_result);
-    const auto view = [](const QByteArray &b) {
-        return std::string_view(b.constData(), std::size_t(b.size()));
-    };
+    const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
     return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
 }
 

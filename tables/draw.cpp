@@ -178,7 +178,7 @@ std::optional<double> copperValue(QByteArrayView text)
     return value * coin->second;
 }
 
-bool Filter::accepts(const QByteArray &scarcity, const QByteArray &cost) const
+bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
 {
     if (!scarcities.isEmpty() && !scarcities.contains(trimmed(scarcity).toByteArray().toLower()))
         return false;
