@@ -1,0 +1,90 @@
+#include "panerows.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+// Whole rows that fit in the pane's view, below the document's top margin
+// and above its bottom one.
+int rowsInView(const QPlainTextEdit *pane)
+{
+    const QTextCursor last(pane->document()->lastBlock());
+    const int rowHeight = std::max(1, pane->cursorRect(last).height());
+    const int margin = qCeil(pane->document()->documentMargin());
+    return std::max(1, (pane->viewport()->height() - 2 * margin - 1) / rowHeight);
+}
+
+QString field(const QPlainTextEdit *pane, int row)
+{
+    QString text = pane->document()->findBlockByNumber(row).text().trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("blank.");
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
+PaneRows::PaneRows(QPlainTextEdit *item, QPlainTextEdit *scarcity, QPlainTextEdit *cost, QObject *parent)
+    : QObject(parent), m_panes{item, scarcity, cost}
+{
+    for (QPlainTextEdit *pane : m_panes) {
+        pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+        pane->setCenterOnScroll(true);
+        // A scroll bar, the wheel or setValue() report through the bar; the
+        // keyboard and the cursor following an edit scroll the view with the
+        // bar's signals blocked, and only the repaint request tells.
+        connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, pane] { follow(pane); });
+        connect(pane, &QPlainTextEdit::updateRequest, this, [this, pane](const QRect &, int dy) {
+            if (dy != 0)
+                follow(pane);
+        });
+        connect(pane, &QPlainTextEdit::cursorPositionChanged, this, &PaneRows::describeCursorRows);
+        connect(pane, &QPlainTextEdit::textChanged, this, &PaneRows::describeCursorRows);
+    }
+    describeCursorRows();
+}
+
+void PaneRows::follow(QPlainTextEdit *leader)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    const int top = leader->verticalScrollBar()->value();
+    for (QPlainTextEdit *pane : m_panes)
+        if (pane != leader)
+            pane->verticalScrollBar()->setValue(top);
+    m_following = false;
+}
+
+void PaneRows::showLastRows()
+{
+    int top = 0;
+    for (const QPlainTextEdit *pane : m_panes)
+        top = std::max(top, pane->document()->lineCount() - rowsInView(pane));
+    m_following = true;
+    for (QPlainTextEdit *pane : m_panes)
+        pane->verticalScrollBar()->setValue(top);
+    m_following = false;
+}
+
+QString PaneRows::describeRow(int row) const
+{
+    return QStringLiteral("Row %1. Item: %2 Scarcity: %3 Cost: %4")
+        .arg(row + 1)
+        .arg(field(m_panes[0], row), field(m_panes[1], row), field(m_panes[2], row));
+}
+
+void PaneRows::describeCursorRows()
+{
+    for (QPlainTextEdit *pane : m_panes)
+        pane->setAccessibleDescription(describeRow(pane->textCursor().blockNumber()));
+}
+
+} // namespace ui
