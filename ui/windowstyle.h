@@ -16,7 +16,8 @@ QPalette windowPalette();
 // The window's controls drawn by the desktop's style, with two changes:
 // the keyboard focus frame is a solid line in the control's own text colour,
 // which by design stands out on the control's background (the toolkit's
-// frame is a faint tint of the highlight colour), and a radio button leaves a
+// frame is a faint tint of the highlight colour, and a push button shows its
+// focus only by a tinted outline), and a radio button leaves a
 // narrow gap after its circle so "1 Item" stays clear of the next option,
 // which starts just where this one's text ends.
 class WindowStyle : public QProxyStyle {
@@ -28,6 +29,8 @@ public:
                     const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 };
 
 } // namespace ui
