@@ -1,5 +1,6 @@
 #include "panerows.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -41,11 +42,13 @@ PaneRows::PaneRows(QPlainTextEdit *item, QPlainTextEdit *scarcity, QPlainTextEdi
         // keyboard and the cursor following an edit scroll the view with the
         // bar's signals blocked, and only the repaint request tells.
         connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, pane] { follow(pane); });
+        connect(pane->verticalScrollBar(), &QScrollBar::rangeChanged, this, &PaneRows::shareRange);
         connect(pane, &QPlainTextEdit::updateRequest, this, [this, pane](const QRect &, int dy) {
             if (dy != 0)
                 follow(pane);
         });
         connect(pane, &QPlainTextEdit::cursorPositionChanged, this, &PaneRows::describeCursorRows);
+        pane->installEventFilter(this);
         connect(pane, &QPlainTextEdit::textChanged, this, &PaneRows::describeCursorRows);
     }
     describeCursorRows();
@@ -60,17 +63,56 @@ void PaneRows::follow(QPlainTextEdit *leader)
     for (QPlainTextEdit *pane : m_panes)
         if (pane != leader)
             pane->verticalScrollBar()->setValue(top);
+    showLeftEdgeWithoutCursor();
     m_following = false;
 }
 
-void PaneRows::showLastRows()
+void PaneRows::showLeftEdgeWithoutCursor()
+{
+    for (QPlainTextEdit *pane : m_panes) {
+        const QRect cursor = pane->cursorRect();
+        if (cursor.bottom() < 0 || cursor.top() >= pane->viewport()->height())
+            pane->horizontalScrollBar()->setValue(0);
+    }
+}
+
+bool PaneRows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        static_cast<QPlainTextEdit *>(watched)->horizontalScrollBar()->setValue(0);
+    return QObject::eventFilter(watched, event);
+}
+
+int PaneRows::lastTopRow() const
 {
     int top = 0;
     for (const QPlainTextEdit *pane : m_panes)
         top = std::max(top, pane->document()->lineCount() - rowsInView(pane));
+    return top;
+}
+
+void PaneRows::shareRange()
+{
+    // A pane left to itself may scroll until its last row is at the top,
+    // which would show nothing but blank space; each one stops where the
+    // longest pane's last row reaches the bottom, or at its own last row.
+    if (m_sharing)
+        return;
+    m_sharing = true;
+    const int top = lastTopRow();
+    for (QPlainTextEdit *pane : m_panes)
+        pane->verticalScrollBar()->setMaximum(std::min(top, std::max(0, pane->document()->lineCount() - 1)));
+    m_sharing = false;
+}
+
+void PaneRows::showLastRows()
+{
+    shareRange();
+    const int top = lastTopRow();
     m_following = true;
     for (QPlainTextEdit *pane : m_panes)
         pane->verticalScrollBar()->setValue(top);
+    showLeftEdgeWithoutCursor();
     m_following = false;
 }
 

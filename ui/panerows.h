@@ -16,12 +16,17 @@ namespace ui {
 // Every row is one line: a pane that wrapped a long row onto several lines
 // would push its later rows below their neighbours, and a plain text box lays
 // out and scrolls each pane on its own, so a wrapped row cannot be matched by
-// taller rows next to it. A long row scrolls sideways with the cursor instead.
+// taller rows next to it. A long row scrolls sideways with the cursor instead,
+// and the pane goes back to the left edge once the cursor is out of view or
+// the focus leaves it, so the other rows never stay hidden to the left.
 // With rows of one height, the top row decides everything: whenever one pane
 // scrolls, by keyboard, typing, the cursor following an edit, scroll bar,
-// wheel or resize, the others take the same top row. Each pane may scroll
-// until its last row is at the top, so a pane with fewer rows than another
-// shows blank space below its end rather than sliding its rows up.
+// wheel or resize, the others take the same top row. All panes scroll as far
+// as the longest one needs to show its last row at the bottom; a pane with
+// fewer rows goes on past its end, showing blank space below its last row
+// rather than sliding its rows up. (A pane can go no further than its last
+// row at the top: only a pane a whole view of rows shorter than another
+// falls out of step, and only while the view is below its end.)
 class PaneRows : public QObject {
     Q_OBJECT
 public:
@@ -34,12 +39,19 @@ public:
     // The whole row read across, for the pane's accessible description.
     QString describeRow(int row) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow(QPlainTextEdit *leader);
+    int lastTopRow() const;
+    void shareRange();
+    void showLeftEdgeWithoutCursor();
     void describeCursorRows();
 
     std::array<QPlainTextEdit *, 3> m_panes; // Item, Scarcity, Cost
     bool m_following = false;
+    bool m_sharing = false;
 };
 
 } // namespace ui

@@ -504,6 +504,9 @@ void TestMenu::rowsStayLevel_data()
         row("Text2", "dragging the scroll bar", "view");
         row("Text3", "clicking the scroll bar's track", "view");
         row("Text1", "the wheel", "view");
+        // Both start and end with the newest rows at the bottom.
+        row("Text1", "dragging the scroll bar to its end", "");
+        row("Text3", "the wheel past the end", "");
         row("Text1", "a resize", "");
     }
 }
@@ -566,17 +569,30 @@ void TestMenu::rowsStayLevel()
         QTest::keyClick(p, Qt::Key_Down);
         QTest::keyClick(p, Qt::Key_End);
         QTest::keyClicks(p, QString(200, QLatin1Char('w')));
+        QVERIFY(p->horizontalScrollBar()->value() > 0);
     } else if (move == "dragging the scroll bar") {
         QScrollBar *bar = p->verticalScrollBar();
         bar->setSliderDown(true);
         for (int at : {bar->value() / 2, bar->value() / 3})
             bar->setSliderPosition(at);
         bar->setSliderDown(false);
+    } else if (move == "dragging the scroll bar to its end") {
+        QScrollBar *bar = p->verticalScrollBar();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
     } else if (move == "clicking the scroll bar's track") {
         p->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
     } else if (move == "the wheel") {
         const QPoint at = p->viewport()->rect().center();
         QWheelEvent wheel(at, p->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p->viewport(), &wheel);
+    } else if (move == "the wheel past the end") {
+        const QPoint at = p->viewport()->rect().center();
+        QWheelEvent wheel(at, p->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(p->viewport(), &wheel);
     } else if (move == "a resize") {
@@ -589,11 +605,23 @@ void TestMenu::rowsStayLevel()
     QCoreApplication::processEvents();
     QCOMPARE(rowsInView(p).first().first != topBefore, !scrolls.isEmpty());
     QCOMPARE(unlevelRows(panes), QString());
-    if (scrolls == "cursor") {
-        const int cursorRow = p->textCursor().blockNumber();
-        const RowsInView view = rowsInView(p);
-        QVERIFY(view.first().first <= cursorRow && cursorRow <= view.last().first);
-    }
+    // Never a view of blank space: the longest pane fills its view.
+    qsizetype shown = 0;
+    for (const QPlainTextEdit *other : panes)
+        shown = std::max(shown, rowsInView(other).size());
+    QVERIFY2(shown >= pageRows, qPrintable(QStringLiteral("%1 rows in view of %2").arg(shown).arg(pageRows)));
+    const int cursorRow = p->textCursor().blockNumber();
+    const RowsInView view = rowsInView(p);
+    const bool cursorInView = view.first().first <= cursorRow && cursorRow <= view.last().first;
+    if (scrolls == "cursor")
+        QVERIFY(cursorInView);
+    // Rows start at the left edge, except in a pane whose view follows its
+    // cursor along a long row.
+    for (QPlainTextEdit *other : panes)
+        if (other != p || !cursorInView)
+            QCOMPARE(other->horizontalScrollBar()->value(), 0);
+    p->clearFocus();
+    QCOMPARE(p->horizontalScrollBar()->value(), 0);
 }
 
 void TestMenu::clearIsTakenBack_data()
