@@ -11,11 +11,10 @@ namespace ui {
 namespace {
 
 // Whole rows that fit in the pane's view, below the document's top margin
-// and above its bottom one.
+// and above its bottom one. Every row is one line of the pane's font.
 int rowsInView(const QPlainTextEdit *pane)
 {
-    const QTextCursor last(pane->document()->lastBlock());
-    const int rowHeight = std::max(1, pane->cursorRect(last).height());
+    const int rowHeight = std::max(1, pane->fontMetrics().lineSpacing());
     const int margin = qCeil(pane->document()->documentMargin());
     return std::max(1, (pane->viewport()->height() - 2 * margin - 1) / rowHeight);
 }
