@@ -60,10 +60,8 @@ bool CaptionButton::event(QEvent *event)
 void CaptionButton::pressByShortcut()
 {
     // A press still showing clicks now, so the new one gets a look of its own.
-    if (m_shortcutPress.isActive()) {
-        m_shortcutPress.stop();
-        click();
-    }
+    if (m_shortcutPress.isActive())
+        release();
     setDown(true);
     repaint();
     m_shortcutPress.start(PressedLookMs, this);
@@ -75,7 +73,14 @@ void CaptionButton::timerEvent(QTimerEvent *event)
         QPushButton::timerEvent(event);
         return;
     }
+    release();
+}
+
+void CaptionButton::release()
+{
     m_shortcutPress.stop();
+    // click() leaves the button up without repainting it.
+    setDown(false);
     click();
 }
 

@@ -30,6 +30,7 @@ private:
     QRect captionRect() const { return rect().adjusted(3, 2, -3, -2); }
     int captionFlags() const;
     void pressByShortcut();
+    void release();
 
     QBasicTimer m_shortcutPress; // the pressed look of the last access-key press
 };
