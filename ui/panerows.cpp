@@ -69,6 +69,8 @@ void PaneRows::follow(QPlainTextEdit *leader)
 void PaneRows::showLeftEdgeWithoutCursor()
 {
     for (QPlainTextEdit *pane : m_panes) {
+        if (pane->horizontalScrollBar()->value() == 0)
+            continue; // nothing to do, and the cursor's place costs a layout
         const QRect cursor = pane->cursorRect();
         if (cursor.bottom() < 0 || cursor.top() >= pane->viewport()->height())
             pane->horizontalScrollBar()->setValue(0);
