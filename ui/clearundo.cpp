@@ -110,8 +110,9 @@ void ClearUndo::swapAll()
 void ClearUndo::forget()
 {
     for (Kept &kept : m_kept) {
-        delete kept.document;
+        QTextDocument *document = kept.document;
         kept = Kept{};
+        delete document;
     }
     setState(State::None);
 }
