@@ -1,16 +1,22 @@
 // The main window: category buttons, batch size, the three result panes,
-// Clear and Quit, and the File and Help menus.
+// Clear and Quit, the File and Help menus, and the Tables menu of the
+// referee's own tables once there is one.
 #pragma once
 
 #include "platform.h"
 #include "roller.h"
 
 #include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
 
 class QPlainTextEdit;
 class QRadioButton;
 
 namespace ui {
+
+class OwnTables;
 
 class Menu : public QMainWindow {
     Q_OBJECT
@@ -27,10 +33,17 @@ public:
     void abouttmen_Click();
     void usemen_Click();
 
+    // Loads the referee's own table files into the Tables menu.
+    void openTableFiles(const QStringList &paths);
+    // An entry of the Tables menu: rolls the selected batch size from rows.
+    void rollOwnTable(roller::RowSource &rows);
+
 private:
     void buildControls(QWidget *client);
     void buildMenus();
     void syncScroll(int value);
+    // Rolls the selected batch size into the panes through roll.
+    void rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll);
 
     Platform m_platform;
     roller::Roller m_roller;
@@ -41,6 +54,7 @@ private:
     QRadioButton *Option2 = nullptr;
     QRadioButton *Option3 = nullptr;
     bool m_syncing = false;
+    OwnTables *m_ownTables = nullptr;
 };
 
 // The Help menu's messages.

@@ -318,7 +318,7 @@ void TestWindows::windows()
     } else {
         // The real message box, as the Help entry opens it.
         ui::QtDialogs dialogs;
-        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
+        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables});
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         bool seen = false;
