@@ -587,7 +587,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                 take(result);
             }
         };
-        writeRolls(writer, category, request.format, results);
+        writeRolls(writer, category, rolled, request.format, results);
         break;
     }
     }

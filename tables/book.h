@@ -33,13 +33,13 @@ struct Part {
     int table = -1; // Kind::Table: index into Book::tables()
 };
 
-// A field as written, compiled. A field with no roll in it is one Text part
-// (or none, when empty), so plain rows cost nothing to roll.
+// A field as written, compiled. A field that rolls nothing keeps its text
+// whole and has no parts, so plain rows cost nothing to load or roll.
 struct Field {
-    std::vector<Part> parts;
-    bool isPlain() const { return parts.size() <= 1 && (parts.empty() || parts[0].kind == Part::Kind::Text); }
-    // The text of a plain field.
-    QByteArray plainText() const { return parts.empty() ? QByteArray() : parts[0].text; }
+    QByteArray text;         // the field, when it rolls nothing
+    std::vector<Part> parts; // the pieces of a field that rolls something
+    bool isPlain() const { return parts.empty(); }
+    QByteArray plainText() const { return text; }
 };
 
 struct Row {
@@ -104,9 +104,10 @@ std::shared_ptr<const Book> builtInBook();
 // One rolled result: the three fields of the row it finally became, with
 // every roll inside them done.
 struct Result {
-    QByteArray item, scarcity, cost;
+    QByteArray item, scarcity, cost;   // a plain field shares the row's text, copying nothing
     int row = 0;                       // the row of the rolled table it came from, 1 to rowCount
     int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
+    bool rolled = false; // a field of it was rolled; false when it is the final row's text as written
 };
 
 // Rolls one result from table `table` of book into result (whose buffers

@@ -74,7 +74,7 @@ struct Weigher {
 
     Outcomes field(const Field &f)
     {
-        Outcomes out{{QByteArray(), 1.0}};
+        Outcomes out{{f.text, 1.0}};
         for (const Part &part : f.parts) {
             Outcomes piece;
             switch (part.kind) {

@@ -643,11 +643,19 @@ void TestCommandLine::helpCoversEveryOption()
 {
     const QString help = QString::fromUtf8(runCli({"--help"}).out);
     for (const char *option :
-         {"-r, --roll", "--table FILE", "'-' reads it\n                        from standard input",
-          "-n, --count", "-s, --seed", "-f, --format", "-l, --list", "--dump", "-h, --help", "-v, --version",
-          "never reads the\n                        clock"})
+         {"-r, --roll", "--table FILE", "'-' reads standard\n                         input", "--pick NAME",
+          "-n, --count", "-u, --unique", "--scarcity LIST", "--min-cost AMOUNT", "--max-cost AMOUNT",
+          "-s, --seed", "-f, --format", "--check FILE", "-l, --list", "--dump", "-h, --help", "-v, --version",
+          "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
-    QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 2); // two examples
+    // A terminal's worth: no line wider than 79 columns, no section longer
+    // than 24 lines.
+    for (const QString &section : help.split(QStringLiteral("\n\n"))) {
+        QVERIFY2(section.count(QLatin1Char('\n')) < 24, qPrintable(section));
+        for (const QString &line : section.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 79, qPrintable(line));
+    }
+    QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 3); // the examples
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
 }
 
