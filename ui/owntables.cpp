@@ -159,6 +159,7 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
     QString warning;
     if (read.missing && file->inFolder) {
         const bool hadTables = bool(file->book);
+        release(std::move(file->book));
         m_files.erase(m_files.begin() + (file - m_files.data()));
         if (hadTables)
             rebuildMenu();
@@ -167,11 +168,11 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
         // file of that name appears again.
         file->fault.clear();
         if (file->book) {
-            file->book.reset();
+            release(std::move(file->book));
             rebuildMenu();
         }
     } else if (read.loaded.ok()) {
-        file->book = read.loaded.book;
+        release(std::exchange(file->book, read.loaded.book));
         file->fault.clear();
         rebuildMenu();
     } else {
@@ -190,6 +191,14 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
     // Last: the box waits for the referee while other files may change.
     if (!warning.isEmpty())
         warn(warning);
+}
+
+void OwnTables::release(std::shared_ptr<const tables::Book> book)
+{
+    // Freeing a book of a million rows takes the better part of a second:
+    // the last reference goes on a worker, away from the window.
+    if (book)
+        m_pool.start([book = std::move(book)]() mutable { book.reset(); });
 }
 
 void OwnTables::changed(const QString &path, bool directory)
@@ -229,9 +238,12 @@ void OwnTables::scanFolder()
 
     // Files gone from the folder go quietly.
     bool lostTables = false;
-    const auto gone = std::remove_if(m_files.begin(), m_files.end(), [&](const File &f) {
+    const auto gone = std::remove_if(m_files.begin(), m_files.end(), [&](File &f) {
         const bool out = f.inFolder && !onDisk.contains(f.path);
-        lostTables = lostTables || (out && f.book);
+        if (out && f.book) {
+            lostTables = true;
+            release(std::move(f.book));
+        }
         return out;
     });
     m_files.erase(gone, m_files.end());
@@ -338,9 +350,12 @@ void OwnTables::rebuildMenu()
 
         auto *action = new QAction(text, m_menu);
         action->setObjectName(QStringLiteral("tablemen%1").arg(number));
-        connect(action, &QAction::triggered, this, [this, book = e.file->book, table = e.table] {
-            tables::TableRows rows(book, table);
-            m_roll(rows);
+        connect(action, &QAction::triggered, this, [this, path = e.file->path, table = e.table] {
+            // The book of the file now: the menu is rebuilt whenever it changes.
+            if (const File *file = find(path); file && file->book) {
+                tables::TableRows rows(file->book, table);
+                m_roll(rows);
+            }
         });
         m_entries << action;
     }
