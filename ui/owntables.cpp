@@ -179,7 +179,7 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
         const QString fault = read.loaded.message(QDir::toNativeSeparators(path));
         if (fault != file->fault) {
             file->fault = fault;
-            warning = fault + QStringLiteral("\n\n")
+            warning = QStringLiteral("A table file could not be read:\n\n") + fault + QStringLiteral("\n\n")
                 + (file->book
                        ? QStringLiteral("Its tables as they last read well keep rolling until the file "
                                         "reads well again.")

@@ -456,6 +456,7 @@ void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable()
     const QByteArray unclosed = "[Shop]\nLantern\tCommon\t5 sp\nRope\tCommon\t{2d6 gp\n";
     const QByteArray unknown = "[Shop]\nLantern\tCommon\t5 sp\n\nRope\t{gems}\t1 cp\n";
     const QString unclosedFault = native("shop.tsv") + ":3: a '{' without its '}'";
+    const QString lead = "A table file could not be read:\n\n";
     const struct {
         QByteArray bytes;
         QString warning; // the start of the one box this edit shows; "" for none
@@ -477,7 +478,7 @@ void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable()
         } else {
             ++shown;
             QTRY_COMPARE(warnings().size(), shown);
-            QVERIFY2(warnings().last().startsWith(step.warning), qPrintable(warnings().last()));
+            QVERIFY2(warnings().last().startsWith(lead + step.warning), qPrintable(warnings().last()));
         }
         QCOMPARE(warnings().size(), shown);
         // The last good table keeps rolling.
@@ -521,7 +522,8 @@ void TestOwnTables::faultsWhenLoading()
         QVERIFY(dropOn(m_menu.get(), {QUrl::fromLocalFile(path(name))}));
     }
     QTRY_COMPARE(warnings().size(), 1);
-    QVERIFY2(warnings().first().startsWith(native(name) + fault), qPrintable(warnings().first()));
+    QVERIFY2(warnings().first().startsWith("A table file could not be read:\n\n" + native(name) + fault),
+             qPrintable(warnings().first()));
     QVERIFY(!menuShown());
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("notes"));
 }
@@ -544,6 +546,7 @@ void TestOwnTables::folderPicksUpAndDropsFiles()
         QVERIFY(QDir().mkpath(folder()));
     makeWindow();
     QVERIFY(!menuShown());
+    const QImage designed = m_menu->grab().toImage();
 
     if (!folderAtStart)
         QVERIFY(QDir().mkpath(folder()));
@@ -566,6 +569,8 @@ void TestOwnTables::folderPicksUpAndDropsFiles()
     QVERIFY(QDir(folder()).removeRecursively());
     QTRY_VERIFY(!menuShown());
     QVERIFY(warnings().isEmpty());
+    // With its last table gone the window is the designed one again.
+    QCOMPARE(m_menu->grab().toImage(), designed);
 }
 
 void TestOwnTables::folderIgnoresEditorLeftovers()
