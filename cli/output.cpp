@@ -173,7 +173,10 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
                     out.write(piece);
                 return;
             }
-            out.write(lines.line(r, [&] { return r.item + '\t' + r.scarcity + '\t' + r.cost + '\n'; }));
+            out.write(lines.line(r, [&] {
+                return r.item.toByteArray() + '\t' + r.scarcity.toByteArray() + '\t' + r.cost.toByteArray()
+                    + '\n';
+            }));
         });
         break;
     }

@@ -121,9 +121,11 @@ struct BookBuilder {
         const qint64 m = number(sides, 1000);
         const qint64 k = operand.isEmpty() ? 0 : number(operand, 1'000'000);
         if (n < 1 || n > 100)
-            why = QStringLiteral("'%1' rolls %2 dice; roll 1 to 100").arg(shown, count);
+            why = QStringLiteral("'%1' rolls %2 %3; roll 1 to 100")
+                      .arg(shown, count, n == 1 ? QStringLiteral("die") : QStringLiteral("dice"));
         else if (m < 2 || m > 1000)
-            why = QStringLiteral("'%1' has dice of %2 sides; dice have 2 to 1000").arg(shown, sides);
+            why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to 1000")
+                      .arg(shown, sides, m == 1 ? QStringLiteral("side") : QStringLiteral("sides"));
         else if (k > 1'000'000)
             why = QStringLiteral("'%1' adds or multiplies by %2; the number may be 0 to 1000000")
                       .arg(shown, operand);
@@ -178,6 +180,7 @@ struct BookBuilder {
                         return fail(line, why);
                 } else {
                     part.kind = Part::Kind::Table;
+                    part.text = inside.toUtf8(); // the name as written, for showing the field again
                     names.push_back(inside);
                 }
                 field.parts.push_back(part);
@@ -210,13 +213,22 @@ struct BookBuilder {
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
             // Two tables of one name would make every reference ambiguous.
-            if (!source.name.isEmpty())
-                for (const Table &earlier : book.m_tables)
-                    if (earlier.line > 0 && nameKey(earlier.name) == nameKey(source.name))
-                        return fail(source.line,
-                                    QStringLiteral("a second table named '%1' (the first is on line %2)")
-                                        .arg(source.name)
-                                        .arg(earlier.line));
+            Part dice;
+            QString why;
+            if (!source.name.isEmpty() && parseDice(source.name, dice, why))
+                return fail(source.line,
+                            QStringLiteral("a table cannot be named '%1': {%1} rolls dice").arg(source.name));
+            if (source.name.isEmpty()) {
+                book.m_unnamed = int(book.m_tables.size());
+            } else {
+                const QString key = nameKey(source.name);
+                if (const auto earlier = book.m_named.constFind(key); earlier != book.m_named.constEnd())
+                    return fail(source.line,
+                                QStringLiteral("a second table named '%1' (the first is on line %2)")
+                                    .arg(source.name)
+                                    .arg(book.m_tables[std::size_t(*earlier)].line));
+                book.m_named.insert(key, int(book.m_tables.size()));
+            }
             table.rows.reserve(source.rows.size());
             for (const TextRow &textRow : source.rows) {
                 Row row;
@@ -242,6 +254,7 @@ struct BookBuilder {
                     row.standsFor = WholeRow;
                 if (textRow.cost.isEmpty())
                     row.cost.text = QByteArrayLiteral("--");
+                row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
                 table.rows.push_back(std::move(row));
             }
             book.m_tables.push_back(std::move(table));
@@ -449,11 +462,10 @@ int Book::find(const QString &text) const
     const QString key = nameKey(text);
     // A named table of the file, then the file's unnamed first table, then
     // a built-in one.
-    for (int pass = 0; pass < 2; ++pass)
-        for (int t = 0; t < m_fileTables; ++t)
-            if ((m_tables[std::size_t(t)].line > 0) == (pass == 0)
-                && nameKey(m_tables[std::size_t(t)].name) == key)
-                return t;
+    if (const auto named = m_named.constFind(key); named != m_named.constEnd())
+        return *named;
+    if (m_unnamed >= 0 && nameKey(m_tables[std::size_t(m_unnamed)].name) == key)
+        return m_unnamed;
     const int category = categoryNamed(text);
     for (int t = m_fileTables; t < int(m_tables.size()); ++t)
         if (m_tables[std::size_t(t)].category == category)
@@ -587,33 +599,44 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
     result.row = row;
     result.finalTable = table;
     result.finalRow = row;
-    result.rolled = false;
-    // A plain field is the row's own text, shared rather than copied; a
-    // rolled one is written into the result's buffer, kept from roll to roll.
+    result.rolled = r.rolls;
+    if (!r.rolls) { // the common case, a row as written
+        result.item = r.item.text;
+        result.scarcity = r.scarcity.text;
+        result.cost = r.cost.text;
+        return;
+    }
+    int i = 0;
     for (auto [field, out] : {std::pair{&r.item, &result.item}, std::pair{&r.scarcity, &result.scarcity},
                               std::pair{&r.cost, &result.cost}}) {
+        QByteArray &buffer = result.buffers[i++];
         if (field->isPlain()) {
             *out = field->text;
             continue;
         }
-        result.rolled = true;
-        if (out->isDetached())
-            out->resize(0);
-        else
-            *out = QByteArray();
-        appendField(book, *field, source, *out);
+        buffer.resize(0);
+        appendField(book, *field, source, buffer);
+        *out = buffer;
     }
 }
 
 QByteArray sourceText(const Book &book, const Field &field)
 {
+    Q_UNUSED(book);
     QByteArray out;
     const Part plain{Part::Kind::Text, field.text};
-    for (const Part &part : field.isPlain() ? std::vector<Part>{plain} : field.parts) {
+    const std::vector<Part> &parts = field.isPlain() ? std::vector<Part>{plain} : field.parts;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const Part &part = parts[p];
         switch (part.kind) {
         case Part::Kind::Text:
-            for (const char c : part.text) {
-                if (c == '{' || c == '}' || c == '\\')
+            // A backslash needs one before it only where it would otherwise
+            // escape what follows: a brace, a backslash, or the next roll.
+            for (qsizetype i = 0; i < part.text.size(); ++i) {
+                const char c = part.text[i];
+                const char next =
+                    i + 1 < part.text.size() ? part.text[i + 1] : (p + 1 < parts.size() ? '{' : 0);
+                if (c == '{' || c == '}' || (c == '\\' && (next == '{' || next == '}' || next == '\\')))
                     out += '\\';
                 out += c;
             }
@@ -624,9 +647,7 @@ QByteArray sourceText(const Book &book, const Field &field)
                 out += part.op + QByteArray::number(qlonglong(part.operand));
             out += '}';
             break;
-        case Part::Kind::Table:
-            out += '{' + book.tables()[std::size_t(part.table)].name.toUtf8() + '}';
-            break;
+        case Part::Kind::Table: out += '{' + part.text + '}'; break;
         }
     }
     return out;
@@ -635,9 +656,7 @@ QByteArray sourceText(const Book &book, const Field &field)
 roller::DrawnRow TableRows::draw(roller::RandomSource &source)
 {
     rollResult(*m_book, m_table, source, m_result);
-    const auto view = [](const QByteArray &b) {
-        return std::string_view(b.constData(), std::size_t(b.size()));
-    };
+    const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
     return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
 }
 

@@ -8,6 +8,8 @@
 #include "weighted.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 
@@ -26,7 +28,7 @@ inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
 // One piece of a field: literal text, a dice roll or a roll on a table.
 struct Part {
     enum class Kind { Text, Dice, Table } kind = Kind::Text;
-    QByteArray text;          // Kind::Text
+    QByteArray text;          // Kind::Text; for Kind::Table, the name as written
     int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
     char op = 0;              // 0, '+', '-' or '*'
     std::int64_t operand = 0;
@@ -47,6 +49,7 @@ struct Row {
     std::uint32_t weight = 1;
     int line = 0;       // line in the file; 0 for built-in rows
     int standsFor = -1; // index of the table this row draws a whole row of; -1 for an ordinary row
+    bool rolls = false; // some field of it rolls dice or another table
 };
 
 struct Table {
@@ -71,6 +74,8 @@ private:
     friend struct BookBuilder;
     std::vector<Table> m_tables;
     int m_fileTables = 0;
+    QHash<QString, int> m_named; // the file's [Name] tables by nameKey()
+    int m_unnamed = -1;          // the rows before the first [Name] line, if any
 };
 
 // A book, or why the file was refused: the reason and the line it is on
@@ -102,12 +107,20 @@ QByteArray bytesOfPath(const QString &path);
 std::shared_ptr<const Book> builtInBook();
 
 // One rolled result: the three fields of the row it finally became, with
-// every roll inside them done.
+// every roll inside them done. A field that rolled nothing is the row's own
+// text, copied nowhere; a rolled one is written into the result's buffers,
+// kept from roll to roll. Either way the views hold until the next roll
+// into the same result (and while the book lives).
 struct Result {
-    QByteArray item, scarcity, cost;   // a plain field shares the row's text, copying nothing
+    Result() = default;
+    Result(const Result &) = delete; // the views may point into its own buffers
+    Result &operator=(const Result &) = delete;
+
+    QByteArrayView item, scarcity, cost;
     int row = 0;                       // the row of the rolled table it came from, 1 to rowCount
     int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
     bool rolled = false; // a field of it was rolled; false when it is the final row's text as written
+    QByteArray buffers[3];
 };
 
 // Rolls one result from table `table` of book into result (whose buffers
