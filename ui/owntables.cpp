@@ -237,16 +237,15 @@ void OwnTables::scanFolder()
             onDisk << absoluteClean(dir.filePath(name));
 
     // Files gone from the folder go quietly.
+    const auto gone = [&](const File &f) { return f.inFolder && !onDisk.contains(f.path); };
     bool lostTables = false;
-    const auto gone = std::remove_if(m_files.begin(), m_files.end(), [&](File &f) {
-        const bool out = f.inFolder && !onDisk.contains(f.path);
-        if (out && f.book) {
+    for (File &file : m_files) {
+        if (gone(file) && file.book) {
             lostTables = true;
-            release(std::move(f.book));
+            release(std::move(file.book));
         }
-        return out;
-    });
-    m_files.erase(gone, m_files.end());
+    }
+    std::erase_if(m_files, gone);
 
     bool added = false;
     for (const QString &path : onDisk) {
