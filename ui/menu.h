@@ -16,7 +16,9 @@ class QRadioButton;
 
 namespace ui {
 
+class ClearUndo;
 class OwnTables;
+class PaneRows;
 
 class Menu : public QMainWindow {
     Q_OBJECT
@@ -41,7 +43,6 @@ public:
 private:
     void buildControls(QWidget *client);
     void buildMenus();
-    void syncScroll(int value);
     // Rolls the selected batch size into the panes through roll.
     void rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll);
 
@@ -53,7 +54,8 @@ private:
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;
     QRadioButton *Option3 = nullptr;
-    bool m_syncing = false;
+    PaneRows *m_rows = nullptr;
+    ClearUndo *m_clear = nullptr;
     OwnTables *m_ownTables = nullptr;
 };
 
