@@ -304,18 +304,22 @@ void OwnTables::updateWatches()
 void OwnTables::rebuildMenu()
 {
     struct Entry {
-        QString name;
+        QString name, key, fileName; // key: the name as names are matched
         const File *file;
         int table;
     };
     std::vector<Entry> entries;
-    QHash<QString, int> readings; // how many entries read alike
+    QHash<QString, int> readings;               // entries by key: more than one read alike
+    QHash<QString, QSet<QString>> sameFileName; // key and file name: the files they come from
     for (const File &file : m_files) {
         if (!file.book)
             continue;
+        const QString fileName = QFileInfo(file.path).fileName();
         for (int t = 0; t < file.book->fileTableCount(); ++t) {
-            entries.push_back({file.book->tables()[std::size_t(t)].name, &file, t});
-            ++readings[tables::nameKey(entries.back().name)];
+            const QString &name = file.book->tables()[std::size_t(t)].name;
+            entries.push_back({name, tables::nameKey(name), fileName, &file, t});
+            ++readings[entries.back().key];
+            sameFileName[entries.back().key + QLatin1Char('/') + fileName].insert(file.path);
         }
     }
 
@@ -327,20 +331,15 @@ void OwnTables::rebuildMenu()
     m_entries.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
-        const QFileInfo info(e.file->path);
-        const bool alike = readings.value(tables::nameKey(e.name)) > 1;
+        const bool alike = readings.value(e.key) > 1;
         // The file is named on its first table when it has several, and
         // wherever two entries would read alike; by its whole path where
         // two alike entries come from files of the same name.
         QString column;
         if (alike || (e.table == 0 && e.file->book->fileTableCount() > 1))
-            column = info.fileName();
-        if (alike) {
-            for (const Entry &other : entries)
-                if (other.file != e.file && tables::nameKey(other.name) == tables::nameKey(e.name)
-                    && QFileInfo(other.file->path).fileName() == info.fileName())
-                    column = QDir::toNativeSeparators(e.file->path);
-        }
+            column = e.fileName;
+        if (alike && sameFileName.value(e.key + QLatin1Char('/') + e.fileName).size() > 1)
+            column = QDir::toNativeSeparators(e.file->path);
         const int number = int(i) + 1;
         QString text =
             (number <= 9 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(number) + escaped(e.name);
