@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "frmsplash.h"
 #include "platform.h"
+#include "producttexts.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,9 +22,15 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Read before QApplication takes its own options out of argv.
+    const QStringList tableFiles = cli::tableFileArguments(argc, argv);
+    // The tables folder lives in the data folder these name.
+    QCoreApplication::setOrganizationName(QLatin1String(product::BrandName));
+    QCoreApplication::setApplicationName(QLatin1String(product::ProductName));
     QApplication app(argc, argv);
 
     auto *splash = new ui::frmSplash;
+    splash->setTableFiles(tableFiles);
     splash->show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "frmsplash.h"
 #include "menu.h"
+#include "owntables.h"
 #include "panes.h"
 
 #include <QAction>
@@ -14,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,13 +114,14 @@ struct Bench {
     testsupport::FixedClock clock;
     testsupport::FakeDialogs dialogs; // every prompt answered "": the fallback name
     testsupport::FakeDesktop desktop;
+    testsupport::FakeTablesFolder tables; // none
     QTemporaryDir temp;
     std::unique_ptr<ui::Menu> menu;
 
     Bench()
     {
         desktop.folder = temp.filePath(QStringLiteral("Desktop"));
-        menu = std::make_unique<ui::Menu>(ui::Platform{random, clock, dialogs, desktop});
+        menu = std::make_unique<ui::Menu>(ui::Platform{random, clock, dialogs, desktop, tables});
         menu->show();
         QCoreApplication::processEvents();
         child<QRadioButton>("Option3")->click();
@@ -181,6 +185,153 @@ double naiveClickMs(int prefill, int runs)
             QCoreApplication::processEvents();
         }));
     return median(times);
+}
+
+// The longest time the UI thread goes without handling events while work
+// runs, measured by a 1 ms timer: how long the window stays frozen.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
+            m_since.start();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// Runs the event loop until done() or the time is up; the time taken.
+double msUntil(const std::function<bool()> &done, int limitMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A table file of rows rows; every row rolls dice and one in four draws a
+// row of a built-in table.
+QByteArray tableText(int rows, const QByteArray &name)
+{
+    QByteArray text = "[" + name + "]\n";
+    text.reserve(rows * 40);
+    for (int i = 0; i < rows; ++i) {
+        text += "Item " + QByteArray::number(i);
+        text += i % 4 ? "\tCommon\t{2d6} gp\n" : " with {minerals}\tRare\t{1d4*10} sp\n";
+    }
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::printf("cannot write %s\n", qPrintable(path));
+}
+
+QStringList entryTexts(ui::Menu &menu)
+{
+    QStringList out;
+    for (const QAction *a : menu.findChild<ui::OwnTables *>()->menu()->actions()) {
+        if (a->isSeparator())
+            break;
+        out << a->text();
+    }
+    return out;
+}
+
+// The referee's own tables in the window: a roll of 10 from a table with
+// references and dice beside a category button's at the same pane size;
+// reloading files of 10,000 and 1,000,000 rows after an edit.
+void ownTableFigures(Bench &bench)
+{
+    const QString shop = bench.temp.filePath(QStringLiteral("shop.tsv"));
+    writeFile(shop,
+              "[Stock]\n"
+              "A pouch of {gems}\tUncommon\t{2d6} gp\n"
+              "{1d4} lumps of {minerals}\tCommon\t{1d6*10} sp\n"
+              "{finished-items}\t\t\n"
+              "[Gems]\n"
+              "Agate\tCommon\t10 gp\n"
+              "Jade\tRare\t{1d4*10} gp\n");
+    bench.menu->openTableFiles({shop});
+    msUntil([&] { return !entryTexts(*bench.menu).isEmpty(); });
+    QAction *entry = bench.menu->findChild<QAction *>(QStringLiteral("tablemen1"));
+    if (!entry) {
+        std::printf("own_table_error: %s\n", qPrintable(bench.dialogs.shown.value(0).text));
+        return;
+    }
+    const auto own = [&] {
+        return msOf([entry] {
+            entry->trigger();
+            QCoreApplication::processEvents();
+        });
+    };
+    for (int prefill : {0, 10000}) {
+        bench.fill(prefill);
+        std::vector<double> buttons, owns;
+        for (int i = 0; i < 41; ++i) { // interleaved, so drift hits both alike
+            buttons.push_back(bench.click(3));
+            owns.push_back(own());
+        }
+        const double b = median(buttons), o = median(owns);
+        std::printf("own_roll_ms_%d: %.3f\nbutton_roll_ms_%d: %.3f\nown_roll_ratio_%d: %.2f\n", prefill, o,
+                    prefill, b, prefill, o / b);
+    }
+    bench.fill(0);
+
+    // An edit to a small file, from the write to the new entry in the menu
+    // (the file settles for OwnTables::SettleMs first).
+    std::vector<double> edits;
+    for (int i = 0; i < 9; ++i) {
+        const QByteArray name = "Edit" + QByteArray::number(i);
+        writeFile(shop, "[" + name + "]\nRope\tCommon\t1 cp\n");
+        edits.push_back(msUntil([&] { return entryTexts(*bench.menu).value(0) == "&1 " + name; }));
+    }
+    print("edit_to_menu_ms", median(edits));
+
+    for (int rows : {10000, 1000000}) {
+        const QString path = bench.temp.filePath(QStringLiteral("big%1.tsv").arg(rows));
+        writeFile(path, tableText(rows, "First"));
+        // What a read costs on whichever thread does it.
+        std::vector<double> reads;
+        for (int i = 0; i < (rows > 10000 ? 3 : 9); ++i)
+            reads.push_back(msOf([&] { tables::readBookFile(path); }));
+        std::printf("read_ms_%d: %.3f\n", rows, median(reads));
+
+        const long before = rssKb();
+        bench.menu->openTableFiles({path});
+        const QString second = QStringLiteral("&2 First");
+        msUntil([&] { return entryTexts(*bench.menu).value(1).startsWith(second); });
+        std::printf("rss_kb_per_row_%d: %.3f\n", rows, double(rssKb() - before) / rows);
+
+        // The edit: the first table renamed, read again off the UI thread.
+        std::vector<double> stalls, reloads;
+        for (int i = 0; i < (rows > 10000 ? 3 : 9); ++i) {
+            const QByteArray name = "Edited" + QByteArray::number(i);
+            writeFile(path, tableText(rows, name));
+            StallMeter meter;
+            reloads.push_back(
+                msUntil([&] { return entryTexts(*bench.menu).value(1).startsWith("&2 " + name); }));
+            stalls.push_back(meter.longestMs());
+        }
+        std::printf("reload_ms_%d: %.1f\nreload_ui_stall_ms_%d: %.3f\n", rows, median(reloads), rows,
+                    *std::max_element(stalls.begin(), stalls.end()));
+        QFile::remove(path);
+        msUntil([&] { return entryTexts(*bench.menu).size() == 1; });
+    }
+    std::fflush(stdout);
 }
 
 // Child process: time from main to the first paint of the splash (or of a
@@ -409,6 +560,11 @@ int main(int argc, char *argv[])
         tableFigures();
         return 0;
     }
+    if (argc > 1 && qstrcmp(argv[1], "--own-tables") == 0) {
+        Bench bench;
+        ownTableFigures(bench);
+        return 0;
+    }
     const QString self = QCoreApplication::applicationFilePath();
 
     // Memory at start, measured in fresh processes before this one grows.
@@ -455,9 +611,10 @@ int main(int argc, char *argv[])
     print("rss_kb_start", rssStart, 0);
     print("bare_rss_kb", bareRss, 0);
 
-    // Memory, the soak and the command line each start from a fresh
-    // process, so what earlier figures left behind does not blur them.
-    for (const char *mode : {"--memory", "--soak", "--cli"}) {
+    // Memory, the soak, the referee's own tables and the command line each
+    // start from a fresh process, so what earlier figures left behind does
+    // not blur them.
+    for (const char *mode : {"--memory", "--soak", "--own-tables", "--cli"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(self, {QString::fromLatin1(mode)});

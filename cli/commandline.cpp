@@ -502,12 +502,25 @@ bool wantsCommandLine(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc; ++i) {
         const WindowOption kind = windowOption(argv[i]);
-        if (kind == WindowOption::None)
+        if (kind == WindowOption::None && argv[i][0] == '-')
             return true;
         if (kind == WindowOption::WithValue)
             ++i;
     }
     return false;
+}
+
+QStringList tableFileArguments(int argc, const char *const *argv)
+{
+    QStringList files;
+    for (int i = 1; i < argc; ++i) {
+        const WindowOption kind = windowOption(argv[i]);
+        if (kind == WindowOption::None && argv[i][0] != '\0')
+            files << QFile::decodeName(argv[i]);
+        if (kind == WindowOption::WithValue)
+            ++i;
+    }
+    return files;
 }
 
 int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err)

@@ -14,10 +14,15 @@ inline constexpr int WriteFailed = 1;
 inline constexpr int BadUsage = 2;
 
 // Whether the arguments (argv[0] first) ask for the command line rather
-// than the windows. Any argument does, except the window system's own
+// than the windows. Any option does, except the window system's own
 // options (-platform, -session, -style and the like), which the command
-// line accepts and ignores.
+// line accepts and ignores. Arguments that are not options are table files
+// for the windows.
 bool wantsCommandLine(int argc, const char *const *argv);
+
+// The table files among arguments that open the windows: every argument
+// but the window system's options and their values.
+QStringList tableFileArguments(int argc, const char *const *argv);
 
 // Runs the command line for arguments (the program name first), reading a
 // table from in for "--table -", writing results to out and messages to

@@ -183,6 +183,7 @@ void frmSplash::handOver()
     // has a window and does not end in between.
     m_menu = new Menu(m_platform);
     m_menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_menu->openTableFiles(m_tableFiles);
     m_menu->show();
     close();
 }

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -41,6 +42,8 @@ public:
 
     // The main window once the splash has handed over; null before.
     Menu *mainWindow() const { return m_menu; }
+    // Table files the main window opens with.
+    void setTableFiles(const QStringList &paths) { m_tableFiles = paths; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,6 +56,7 @@ private:
     QLabel *lblVersion = nullptr;
     QLabel *lblProductName = nullptr;
     QPointer<Menu> m_menu;
+    QStringList m_tableFiles;
 };
 
 } // namespace ui

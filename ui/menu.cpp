@@ -6,6 +6,7 @@
 #include "clearundo.h"
 #include "fonts.h"
 #include "icon.h"
+#include "owntables.h"
 #include "panerows.h"
 #include "panes.h"
 #include "producttexts.h"
@@ -163,6 +164,7 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     style->setParent(this);
     for (QAbstractButton *b : client->findChildren<QAbstractButton *>())
         b->setStyle(style);
+    m_ownTables = new OwnTables(this, platform, [this](roller::RowSource &rows) { rollOwnTable(rows); });
 
     const QRect size = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     resize(size.width(), size.height() + menuBar()->sizeHint().height());
@@ -296,6 +298,22 @@ void Menu::buildControls(QWidget *client)
 
 void Menu::Command_Click(int category)
 {
+    const catalogue::ItemTable &table = catalogue::table(category);
+    rollBatch([&](int count, roller::ResultPanes &panes) { m_roller.RollItems(table, count, panes); });
+}
+
+void Menu::rollOwnTable(roller::RowSource &rows)
+{
+    rollBatch([&](int count, roller::ResultPanes &panes) { m_roller.RollItems(rows, count, panes); });
+}
+
+void Menu::openTableFiles(const QStringList &paths)
+{
+    m_ownTables->open(paths);
+}
+
+void Menu::rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll)
+{
     const int count = roller::BatchSize(Option1->isChecked(), Option2->isChecked(), Option3->isChecked());
     const std::array panes = {Text1, Text2, Text3};
     // A programmatic change ends the undo history, as it does for any text box;
@@ -305,7 +323,7 @@ void Menu::Command_Click(int category)
 
     {
         WidgetPanes target(Text1, Text2, Text3);
-        m_roller.RollItems(catalogue::table(category), count, target);
+        roll(count, target);
     }
 
     for (QPlainTextEdit *p : panes)

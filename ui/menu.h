@@ -1,11 +1,15 @@
 // The main window: category buttons, batch size, the three result panes,
-// Clear and Quit, and the File and Help menus.
+// Clear and Quit, the File and Help menus, and the Tables menu of the
+// referee's own tables once there is one.
 #pragma once
 
 #include "platform.h"
 #include "roller.h"
 
 #include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
 
 class QPlainTextEdit;
 class QRadioButton;
@@ -13,6 +17,7 @@ class QRadioButton;
 namespace ui {
 
 class ClearUndo;
+class OwnTables;
 class PaneRows;
 
 class Menu : public QMainWindow {
@@ -30,9 +35,16 @@ public:
     void abouttmen_Click();
     void usemen_Click();
 
+    // Loads the referee's own table files into the Tables menu.
+    void openTableFiles(const QStringList &paths);
+    // An entry of the Tables menu: rolls the selected batch size from rows.
+    void rollOwnTable(roller::RowSource &rows);
+
 private:
     void buildControls(QWidget *client);
     void buildMenus();
+    // Rolls the selected batch size into the panes through roll.
+    void rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll);
 
     Platform m_platform;
     roller::Roller m_roller;
@@ -44,6 +56,7 @@ private:
     QRadioButton *Option3 = nullptr;
     PaneRows *m_rows = nullptr;
     ClearUndo *m_clear = nullptr;
+    OwnTables *m_ownTables = nullptr;
 };
 
 // The Help menu's messages.

@@ -1,10 +1,13 @@
 #include "platform.h"
 
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -66,9 +69,25 @@ void QtDialogs::warning(QWidget *parent, const QString &title, const QString &te
     showBox(parent, QMessageBox::Warning, title, text);
 }
 
+QStringList QtDialogs::openFiles(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+}
+
 QString StandardDesktopFolder::path() const
 {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString StandardTablesFolder::path() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tables");
+}
+
+bool StandardTablesFolder::show(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 Platform systemPlatform()
@@ -77,7 +96,8 @@ Platform systemPlatform()
     static const roller::SystemClock clock;
     static QtDialogs dialogs;
     static const StandardDesktopFolder desktop;
-    return {random, clock, dialogs, desktop};
+    static StandardTablesFolder tables;
+    return {random, clock, dialogs, desktop, tables};
 }
 
 QString missingDisplay(int argc, const char *const *argv)

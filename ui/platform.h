@@ -5,6 +5,7 @@
 #include "randomsource.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,6 +20,10 @@ public:
     virtual void message(QWidget *parent, const QString &title, const QString &text) = 0;
     // Modal warning box with the OK button alone.
     virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
+    // Modal file dialog that picks existing files, opening in folder; the
+    // files chosen, none when cancelled.
+    virtual QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
+                                  const QString &filter) = 0;
 };
 
 // The real Qt dialogs.
@@ -27,6 +32,8 @@ public:
     QString input(QWidget *parent, const QString &title, const QString &prompt) override;
     void message(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
+    QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
+                          const QString &filter) override;
 };
 
 class DesktopFolder {
@@ -41,14 +48,34 @@ public:
     QString path() const override;
 };
 
+// The folder whose table files always load, and the desktop's file manager
+// that shows it.
+class TablesFolder {
+public:
+    virtual ~TablesFolder() = default;
+    // The folder; empty when there is none.
+    virtual QString path() const = 0;
+    // Opens folder in the desktop's file manager; false when none could.
+    virtual bool show(const QString &folder) = 0;
+};
+
+// The "tables" folder in the program's data folder (on Linux
+// ~/.local/share/Quillhollow/Oddmentor/tables), shown through the desktop.
+class StandardTablesFolder final : public TablesFolder {
+public:
+    QString path() const override;
+    bool show(const QString &folder) override;
+};
+
 struct Platform {
     roller::RandomSource &random;
     const roller::Clock &clock;
     Dialogs &dialogs;
     const DesktopFolder &desktop;
+    TablesFolder &tables;
 };
 
-// The production random source, clock, dialogs and Desktop.
+// The production random source, clock, dialogs, Desktop and tables folder.
 Platform systemPlatform();
 
 // Why the windows cannot open in this session, or an empty string when they

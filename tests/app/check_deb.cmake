@@ -14,6 +14,7 @@ foreach(path
         ./usr/games/oddmentor
         ./usr/share/applications/${app_id}.desktop
         ./usr/share/metainfo/${app_id}.metainfo.xml
+        ./usr/share/mime/packages/${app_id}.xml
         ./usr/share/icons/hicolor/32x32/apps/${app_id}.png
         ./usr/share/icons/hicolor/48x48/apps/${app_id}.png
         ./usr/share/icons/hicolor/64x64/apps/${app_id}.png

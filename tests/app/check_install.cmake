@@ -11,6 +11,7 @@ set(expected
     games/oddmentor
     share/applications/${app_id}.desktop
     share/metainfo/${app_id}.metainfo.xml
+    share/mime/packages/${app_id}.xml
     share/man/man6/oddmentor.6.gz
     share/doc/oddmentor/changelog.gz
     share/doc/oddmentor/copyright)

@@ -69,6 +69,10 @@ void TestMain::runsWithoutDisplay_data()
         << QStringList{} << 1 << QByteArray()
         << QByteArray("oddmentor: no display to open the window on (DISPLAY is not set)\n"
                       "Rolls need none from the command line: try 'oddmentor --help'.\n");
+    // A table file is for the windows, beside the window system's options.
+    QTest::newRow("table file, no display")
+        << QStringList{"-style", "fusion", "shop.tsv"} << 1 << QByteArray()
+        << QByteArray("oddmentor: no display to open the window on (DISPLAY is not set)\n");
     QTest::newRow("bad count") << QStringList{"-r", "1", "-n", "0"} << 2 << QByteArray()
                                << QByteArray("--count '0' is not");
 }

@@ -326,23 +326,35 @@ void TestCommandLine::routesBeforeAnyWindow_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("commandLine");
-    QTest::newRow("no arguments") << QStringList{} << false;
+    QTest::addColumn<QStringList>("files"); // table files for the windows, when they open
+    QTest::newRow("no arguments") << QStringList{} << false << QStringList{};
     QTest::newRow("window system options")
-        << QStringList{"-platform", "offscreen", "-reverse", "-style", "fusion"} << false;
-    QTest::newRow("option=value form") << QStringList{"-style=fusion", "-reverse"} << false;
-    QTest::newRow("session restore") << QStringList{"-session", "1a2b3c"} << false;
-    QTest::newRow("roll") << QStringList{"--roll", "1"} << true;
-    QTest::newRow("roll after a window option") << QStringList{"-platform", "offscreen", "-r", "1"} << true;
-    QTest::newRow("help") << QStringList{"-h"} << true;
-    QTest::newRow("version") << QStringList{"--version"} << true;
-    QTest::newRow("unknown option") << QStringList{"--colour"} << true;
-    QTest::newRow("plain word") << QStringList{"minerals"} << true;
+        << QStringList{"-platform", "offscreen", "-reverse", "-style", "fusion"} << false << QStringList{};
+    QTest::newRow("option=value form") << QStringList{"-style=fusion", "-reverse"} << false << QStringList{};
+    QTest::newRow("session restore") << QStringList{"-session", "1a2b3c"} << false << QStringList{};
+    QTest::newRow("roll") << QStringList{"--roll", "1"} << true << QStringList{};
+    QTest::newRow("roll after a window option")
+        << QStringList{"-platform", "offscreen", "-r", "1"} << true << QStringList{};
+    QTest::newRow("help") << QStringList{"-h"} << true << QStringList{};
+    QTest::newRow("version") << QStringList{"--version"} << true << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"--colour"} << true << QStringList{};
+    QTest::newRow("a table to print") << QStringList{"--table", "shop.tsv"} << true << QStringList{};
+    QTest::newRow("table files") << QStringList{"shop.tsv", "/tmp/loot.oddt"} << false
+                                 << QStringList{"shop.tsv", "/tmp/loot.oddt"};
+    QTest::newRow("table files beside window options")
+        << QStringList{"-style", "fusion", "shop.tsv", "-platform", "xcb", "-reverse", "minerals"} << false
+        << QStringList{"shop.tsv", "minerals"};
+    QTest::newRow("a window option's value is not a file")
+        << QStringList{"-qwindowtitle", "loot.tsv"} << false << QStringList{};
+    QTest::newRow("a file and an option") << QStringList{"shop.tsv", "-n", "5"} << true << QStringList{};
+    QTest::newRow("an empty argument") << QStringList{""} << false << QStringList{};
 }
 
 void TestCommandLine::routesBeforeAnyWindow()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, commandLine);
+    QFETCH(QStringList, files);
     std::vector<QByteArray> bytes{"oddmentor"};
     for (const QString &a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -350,6 +362,8 @@ void TestCommandLine::routesBeforeAnyWindow()
     for (const QByteArray &b : bytes)
         argv.push_back(b.constData());
     QCOMPARE(cli::wantsCommandLine(int(argv.size()), argv.data()), commandLine);
+    if (!commandLine)
+        QCOMPARE(cli::tableFileArguments(int(argv.size()), argv.data()), files);
 }
 
 void TestCommandLine::seededRowsAreFixed_data()

@@ -1,5 +1,5 @@
-// Stand-ins for the dialogs and the Desktop folder, so tests answer the
-// prompts and see every message shown.
+// Stand-ins for the dialogs, the Desktop folder and the tables folder, so
+// tests answer the prompts and see every message shown.
 #pragma once
 
 #include "platform.h"
@@ -9,17 +9,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace testsupport {
 
 class FakeDialogs final : public ui::Dialogs {
 public:
     struct Shown {
-        QString kind; // "input", "message" or "warning"
+        QString kind; // "input", "message", "warning" or "openFiles"
         QString title;
         QString text;
     };
     QList<Shown> shown;
     QStringList answers; // next input answers; "" stands for Cancel
+    QStringList files;   // what the next file dialog picks; none stands for Cancel
 
     QString input(QWidget *, const QString &title, const QString &prompt) override
     {
@@ -33,6 +36,11 @@ public:
     void warning(QWidget *, const QString &title, const QString &text) override
     {
         shown.append({QStringLiteral("warning"), title, text});
+    }
+    QStringList openFiles(QWidget *, const QString &title, const QString &folder, const QString &) override
+    {
+        shown.append({QStringLiteral("openFiles"), title, folder});
+        return std::exchange(files, {});
     }
     int count(const QString &kind) const
     {
@@ -49,13 +57,28 @@ public:
     QString path() const override { return folder; }
 };
 
-// All four fakes, bundled as the windows take them.
+// No tables folder unless a test sets one; records the folders shown.
+class FakeTablesFolder final : public ui::TablesFolder {
+public:
+    QString folder;
+    QStringList shown;
+    bool showWorks = true;
+    QString path() const override { return folder; }
+    bool show(const QString &f) override
+    {
+        shown << f;
+        return showWorks;
+    }
+};
+
+// All five fakes, bundled as the windows take them.
 struct FakePlatform {
     ScriptedRandom random;
     FixedClock clock;
     FakeDialogs dialogs;
     FakeDesktop desktop;
-    ui::Platform platform() { return {random, clock, dialogs, desktop}; }
+    FakeTablesFolder tables;
+    ui::Platform platform() { return {random, clock, dialogs, desktop, tables}; }
 };
 
 } // namespace testsupport

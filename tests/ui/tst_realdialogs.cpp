@@ -24,7 +24,7 @@ struct RealDialogsWindow {
     ui::QtDialogs dialogs;
     ui::Menu menu{[this] {
         fakes.desktop.folder = temp.path();
-        return ui::Platform{fakes.random, fakes.clock, dialogs, fakes.desktop};
+        return ui::Platform{fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables};
     }()};
     RealDialogsWindow() { menu.show(); }
     void trigger(const char *action) { menu.findChild<QAction *>(QLatin1String(action))->trigger(); }

@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "frmsplash.h"
 #include "menu.h"
+#include "owntables.h"
 
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -340,6 +341,82 @@ QStringList contrastProblemsOf(QMainWindow *menu)
     return problems;
 }
 
+// What is wrong with a menu bar and one of its menus popped up: titles or
+// entries that leave their bar, menu or screen, overlap, do not fit their
+// text, or are not drawn.
+QStringList menuProblems(QMenuBar *bar, QMenu *popup)
+{
+    QStringList problems;
+    const auto fits = [&](const QString &what, const QRect &box, const QFont &font, const QString &text) {
+        const int needed = QFontMetrics(font).horizontalAdvance(QString(text).remove(QLatin1Char('&')));
+        if (needed > box.width())
+            problems << QStringLiteral("%1 needs %2 pixels for \"%3\" but has %4")
+                            .arg(what)
+                            .arg(needed)
+                            .arg(text)
+                            .arg(box.width());
+    };
+    const auto placed = [&](QWidget *w, const QList<QAction *> &actions) {
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const QRect box = qobject_cast<QMenu *>(w)
+                ? static_cast<QMenu *>(w)->actionGeometry(actions[i])
+                : static_cast<QMenuBar *>(w)->actionGeometry(actions[i]);
+            if (!w->rect().contains(box))
+                problems << QStringLiteral("\"%1\" (%2) leaves %3")
+                                .arg(actions[i]->text(), describe(box), describe(w->rect()));
+            for (qsizetype j = 0; j < i; ++j) {
+                const QRect other = qobject_cast<QMenu *>(w)
+                    ? static_cast<QMenu *>(w)->actionGeometry(actions[j])
+                    : static_cast<QMenuBar *>(w)->actionGeometry(actions[j]);
+                if (box.intersects(other))
+                    problems << QStringLiteral("\"%1\" and \"%2\" overlap")
+                                    .arg(actions[i]->text(), actions[j]->text());
+            }
+        }
+    };
+
+    placed(bar, bar->actions());
+    for (QAction *title : bar->actions())
+        fits(QStringLiteral("menu title"), bar->actionGeometry(title), bar->font(), title->text());
+    if (bar->geometry().right() > bar->window()->width())
+        problems << QStringLiteral("the menu bar is wider than its window");
+
+    if (!popup->screen()->availableGeometry().contains(popup->geometry()))
+        problems << QStringLiteral("the menu (%1) leaves the screen").arg(describe(popup->geometry()));
+    QList<QAction *> entries;
+    for (QAction *a : popup->actions())
+        if (!a->isSeparator())
+            entries << a;
+    placed(popup, entries);
+    const QImage drawn = popup->grab().toImage();
+    const qreal dpr = drawn.devicePixelRatio();
+    for (QAction *entry : entries) {
+        const QRect box = popup->actionGeometry(entry);
+        // Label and the file named beside it share the entry's width.
+        const QString label = entry->text().section(QLatin1Char('\t'), 0, 0);
+        const QString column = entry->text().section(QLatin1Char('\t'), 1);
+        fits(QStringLiteral("entry"), box, popup->font(),
+             column.isEmpty() ? label : label + QStringLiteral("  ") + column);
+        // Text drawn: a few pixels of another colour than the entry's
+        // background, its commonest colour away from the menu's frame.
+        const QRect device = QRect(QPointF(box.topLeft() * dpr).toPoint(), QSizeF(box.size() * dpr).toSize())
+                                 .adjusted(2, 2, -2, -2);
+        QHash<QRgb, int> colours;
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            for (int x = device.left(); x <= device.right(); ++x)
+                ++colours[drawn.pixel(x, y)];
+        int commonest = 0;
+        for (const int n : std::as_const(colours))
+            commonest = std::max(commonest, n);
+        const bool ink = device.width() * device.height() - commonest >= 5;
+        if (!ink)
+            problems << QStringLiteral("\"%1\" is not drawn").arg(entry->text());
+    }
+    if (QFontInfo(popup->font()).family() != QFontInfo(QApplication::font(popup)).family())
+        problems << QStringLiteral("the menu is not drawn in the toolkit's menu font");
+    return problems;
+}
+
 } // namespace
 
 class TestWindows : public QObject {
@@ -371,36 +448,41 @@ void TestWindows::windows_data()
                                       // The logo ends at 2175 twips, the title begins at 2160.
                                       "imgLogo/lblProductName",
                                   } << QString::fromLatin1(theme);
-        QTest::addRow("Menu, %s", theme) << "Menu" << Faces{{"Label1", "hand"}, {"Label2", arial},  {"Label3", arial},
-                                             {"Label4", arial},  {"Label5", arial},  {"Label6", arial},
-                                             {"Option1", arial}, {"Option2", arial}, {"Option3", arial}}
-                          << QStringList{
-                                 // The first option's box (120 + 972 twips) runs under the
-                                 // second one, which starts at 960.
-                                 "Option1/Option2",
-                                 // 960 + 972 twips: the second option's box runs 12 twips under
-                                 // the third one, which starts at 1920.
-                                 "Option2/Option3",
-                                 // The title's box (120 + 372 twips) reaches 12 twips past the
-                                 // red rule at 480.
-                                 "Label1/Line1",
-                                 // The category buttons end at 1092 twips, the headings begin
-                                 // at 1080.
-                                 "Label4/Command1",
-                                 "Label6/Command4",
-                                 "Label6/Command5",
-                                 "Label5/Command6",
-                                 "Label5/Command7",
-                                 // The headings are 288 twips high from 1080, the panes begin
-                                 // at 1320.
-                                 "Label4/Text1",
-                                 "Label6/Text3",
-                                 "Label5/Text2",
-                                 // Clear and Quit end at 4092 twips, the visit line begins at
-                                 // 4080.
-                                 "Label3/Command9",
-                                 "Label3/Command8",
-                             } << QString::fromLatin1(theme);
+        const Faces menuFaces{{"Label1", "hand"}, {"Label2", arial},  {"Label3", arial},
+                              {"Label4", arial},  {"Label5", arial},  {"Label6", arial},
+                              {"Option1", arial}, {"Option2", arial}, {"Option3", arial}};
+        const QStringList menuOverlaps{
+            // The first option's box (120 + 972 twips) runs under the
+            // second one, which starts at 960.
+            "Option1/Option2",
+            // 960 + 972 twips: the second option's box runs 12 twips under
+            // the third one, which starts at 1920.
+            "Option2/Option3",
+            // The title's box (120 + 372 twips) reaches 12 twips past the
+            // red rule at 480.
+            "Label1/Line1",
+            // The category buttons end at 1092 twips, the headings begin
+            // at 1080.
+            "Label4/Command1",
+            "Label6/Command4",
+            "Label6/Command5",
+            "Label5/Command6",
+            "Label5/Command7",
+            // The headings are 288 twips high from 1080, the panes begin
+            // at 1320.
+            "Label4/Text1",
+            "Label6/Text3",
+            "Label5/Text2",
+            // Clear and Quit end at 4092 twips, the visit line begins at
+            // 4080.
+            "Label3/Command9",
+            "Label3/Command8",
+        };
+        QTest::addRow("Menu, %s", theme) << "Menu" << menuFaces << menuOverlaps << QString::fromLatin1(theme);
+        // The main window with the Tables menu open on several files'
+        // tables, two of which read alike.
+        QTest::addRow("tablesmen, %s", theme)
+            << "tablesmen" << menuFaces << menuOverlaps << QString::fromLatin1(theme);
         // The Help messages are the toolkit's message box: default fonts only.
         for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
             QTest::addRow("%s, %s", entry, theme)
@@ -435,10 +517,39 @@ void TestWindows::windows()
         QVERIFY(QTest::qWaitForWindowActive(&menu));
         ratio = menu.devicePixelRatioF();
         problems = problemsOf(&menu, faces, overlaps) + contrastProblemsOf(&menu);
+    } else if (window == "tablesmen") {
+        QTemporaryDir dir;
+        const QList<QPair<QString, QByteArray>> files = {
+            {"shop.tsv", "Lantern\tCommon\t5 sp\n[Gems]\nJade\tRare\t{1d4*10} gp\n"},
+            {"a referee's hoard of curiosities.tsv", "[Curiosities of the Deep Mines]\n{minerals}\t\t\n"},
+            {"loot.oddt", "[GEMS]\nAgate\tCommon\t10 gp\n"},
+        };
+        QStringList paths;
+        for (const auto &[name, bytes] : files) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            paths << file.fileName();
+        }
+        ui::Menu menu(fakes.platform());
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.openTableFiles(paths);
+        QMenu *tables = menu.findChild<ui::OwnTables *>()->menu();
+        QTRY_COMPARE(tables->actions().size(), 4 + 3);
+        QVERIFY(fakes.dialogs.shown.isEmpty());
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
+        QTest::keyClick(&menu, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(tables->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(tables));
+        ratio = tables->devicePixelRatioF();
+        problems = problemsOf(&menu, faces, overlaps) + menuProblems(menu.menuBar(), tables);
+        tables->close();
     } else {
         // The real message box, as the Help entry opens it.
         ui::QtDialogs dialogs;
-        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop});
+        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables});
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         bool seen = false;
