@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     // ssh, in cron and with no display at all.
     if (cli::wantsCommandLine(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return cli::runOnStandardStreams(QCoreApplication::arguments());
+        return cli::runOnStandardStreams(argc, argv);
     }
 
     if (const QString missing = ui::missingDisplay(argc, argv); !missing.isEmpty()) {

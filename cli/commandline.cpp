@@ -1,14 +1,15 @@
 #include "commandline.h"
 
 #include "appinfo.h"
+#include "book.h"
 #include "catalogue.h"
+#include "draw.h"
 #include "output.h"
 #include "randomsource.h"
-#include "tablefile.h"
-#include "weighted.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -23,15 +24,17 @@ namespace {
 
 constexpr int MaxCount = 1'000'000;
 
-const char HelpText[] = R"(Usage: oddmentor                 start the program's windows
+const char HelpText[] = R"(Usage: oddmentor [FILE...]         start the program's windows, with your tables
        oddmentor --roll CATEGORY [--count N] [--seed S] [--format FORMAT]
-       oddmentor --table FILE [--count N] [--seed S] [--format FORMAT]
-       oddmentor --list
+       oddmentor --table FILE [--pick NAME] [--count N] [--seed S] [--format FORMAT]
+       oddmentor --check FILE [--pick NAME]
+       oddmentor --list [--table FILE]
        oddmentor --dump CATEGORY
 
 Rolls random ordinary items for the referee of a tabletop role-playing game
-from the same seven tables as the program's buttons, and prints them on
-standard output. None of these options opens a window or needs a display.
+from the same seven tables as the program's buttons, or from tables of your
+own, and prints them on standard output. None of these options opens a
+window or needs a display.
 
 Options:
   -r, --roll CATEGORY   roll on a built-in table: its number (1 to 7), its
@@ -39,30 +42,43 @@ Options:
                         name ("common-materials"); --list shows them all
       --table FILE      roll on a table file of your own instead; '-' reads it
                         from standard input
+      --pick NAME       with --table or --check: which table of the file
+                        (the first one by default)
   -n, --count N         how many items, 1 to 1000000 (default 1)
+  -u, --unique          never the same row of the table twice in one run
+      --scarcity LIST   keep only these scarcities, comma-separated, any case
+                        ("common,uncommon")
+      --min-cost AMOUNT keep only items priced at least AMOUNT ("50gp", "5 sp";
+                        1 pp = 10 gp = 20 ep = 100 sp = 1000 cp); an item
+                        without a price never passes a price filter
+      --max-cost AMOUNT keep only items priced at most AMOUNT
   -s, --seed S          a whole number from 0 to 18446744073709551615: the same
                         seed, table and count print the same rows on every run
                         and every machine, and a seeded run never reads the
                         clock. Without it, each run is seeded from the time of
                         day as the program's buttons are
   -f, --format FORMAT   text (aligned columns, the default), tsv or json
-  -l, --list            list the seven categories: number, short name, caption
-                        and number of rows
+      --check FILE      check a table file and print every row's exact chance
+                        (after the filters, when given)
+  -l, --list            list the seven categories; with --table, the file's
+                        tables and their rows
       --dump CATEGORY   print a built-in table in the table-file format
   -h, --help            show this help
   -v, --version         show the version
 
 An option given more than once takes its last value.
 
-A table file is UTF-8 text with one row per line and the fields item,
-scarcity, cost and an optional weight separated by tabs. A weight is a whole
-number from 1 to 1000000 (default 1) and gives the row that many chances.
-Blank lines and lines starting with '#' (after any spaces or tabs) are
-skipped; an empty cost prints as "--". Control characters other than the tabs
-are refused. A file holds at most 1000000 rows and 64 MiB.
+Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
+and an optional weight (1 to 1000000, default 1) separated by tabs. A line
+'[Name]' starts another table. Inside any field, {2d6}, {d20}, {1d4+1},
+{2d6*10} roll dice and {Name} rolls on another table of the file or a
+built-in one; \{ \} \\ stand for the characters. A row that is just {Name}
+with no scarcity or cost stands for a whole row of that table. Lines starting
+with '#' are comments. 'man 6 oddmentor' tells the rest.
 
 Examples:
   oddmentor --roll minerals --count 5
+  oddmentor -r minerals --scarcity rare --max-cost 10gp -n 3
   oddmentor --dump minerals > mine.tsv && oddmentor --table mine.tsv -n 10 -f json
 
 Exit status: 0 on success, 1 when standard output cannot be written, 2 for
@@ -70,10 +86,13 @@ bad arguments or a bad table file (nothing is printed on standard output then).
 )";
 
 struct Request {
-    enum class Mode { Help, Version, List, Dump, Roll, Table } mode = Mode::Help;
+    enum class Mode { Help, Version, List, Dump, Roll, Table, Check } mode = Mode::Help;
     int category = 0;
-    QString tablePath;
+    QString tablePath; // --table or --check; also --list --table
+    QString pick;
     int count = 1;
+    bool unique = false;
+    tables::Filter filter;
     std::optional<quint64> seed;
     Format format = Format::Text;
 };
@@ -192,21 +211,27 @@ QString parserError(const QString &text)
 
 std::variant<Request, UsageError> parse(const QStringList &arguments)
 {
-    const QCommandLineOption roll(QStringList{QStringLiteral("r"), QStringLiteral("roll")}, QString(),
-                                  QStringLiteral("category"));
-    const QCommandLineOption table(QStringLiteral("table"), QString(), QStringLiteral("file"));
-    const QCommandLineOption count(QStringList{QStringLiteral("n"), QStringLiteral("count")}, QString(),
-                                   QStringLiteral("N"));
-    const QCommandLineOption seed(QStringList{QStringLiteral("s"), QStringLiteral("seed")}, QString(),
-                                  QStringLiteral("S"));
-    const QCommandLineOption format(QStringList{QStringLiteral("f"), QStringLiteral("format")}, QString(),
-                                    QStringLiteral("format"));
+    const auto valued = [](QStringList names, const char *value) {
+        return QCommandLineOption(names, QString(), QLatin1String(value));
+    };
+    const QCommandLineOption roll = valued({QStringLiteral("r"), QStringLiteral("roll")}, "category");
+    const QCommandLineOption table = valued({QStringLiteral("table")}, "file");
+    const QCommandLineOption pick = valued({QStringLiteral("pick")}, "name");
+    const QCommandLineOption count = valued({QStringLiteral("n"), QStringLiteral("count")}, "N");
+    const QCommandLineOption unique(QStringList{QStringLiteral("u"), QStringLiteral("unique")});
+    const QCommandLineOption scarcity = valued({QStringLiteral("scarcity")}, "list");
+    const QCommandLineOption minCost = valued({QStringLiteral("min-cost")}, "amount");
+    const QCommandLineOption maxCost = valued({QStringLiteral("max-cost")}, "amount");
+    const QCommandLineOption seed = valued({QStringLiteral("s"), QStringLiteral("seed")}, "S");
+    const QCommandLineOption format = valued({QStringLiteral("f"), QStringLiteral("format")}, "format");
+    const QCommandLineOption check = valued({QStringLiteral("check")}, "file");
     const QCommandLineOption list(QStringList{QStringLiteral("l"), QStringLiteral("list")});
-    const QCommandLineOption dump(QStringLiteral("dump"), QString(), QStringLiteral("category"));
+    const QCommandLineOption dump = valued({QStringLiteral("dump")}, "category");
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
-    const QList<QCommandLineOption> options{roll, table, count, seed, format, list, dump, help, version};
+    const QList<QCommandLineOption> options{roll, table,  pick,  count, unique, scarcity, minCost, maxCost,
+                                            seed, format, check, list,  dump,   help,     version};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -234,27 +259,48 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     };
 
     // An option given more than once takes its last value, as GNU tools do,
-    // so a script can add to a command line without editing it.
+    // so a script can add to a command line without editing it. --list
+    // goes with --table: it lists the file's tables.
     QList<const QCommandLineOption *> modes;
-    for (const QCommandLineOption *o : {&roll, &table, &list, &dump})
-        if (parser.isSet(*o))
+    for (const QCommandLineOption *o : {&roll, &table, &check, &list, &dump})
+        if (parser.isSet(*o) && !(o == &table && parser.isSet(list)))
             modes << o;
     if (modes.size() > 1)
         return UsageError{
             QStringLiteral("%1 and %2 cannot be used together").arg(shown(*modes[0]), shown(*modes[1]))};
 
-    const bool rolls = parser.isSet(roll) || parser.isSet(table);
-    for (const QCommandLineOption *o : {&count, &seed, &format})
+    const bool rolls = (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list);
+    for (const QCommandLineOption *o : {&count, &seed, &format, &unique})
         if (parser.isSet(*o) && !rolls)
             return UsageError{QStringLiteral("%1 needs --roll or --table").arg(shown(*o))};
+    for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
+        if (parser.isSet(*o) && !rolls && !parser.isSet(check))
+            return UsageError{QStringLiteral("%1 needs --roll, --table or --check").arg(shown(*o))};
+    if (parser.isSet(pick) && !parser.isSet(table) && !parser.isSet(check))
+        return UsageError{QStringLiteral("%1 needs --table or --check").arg(shown(pick))};
 
     if (modes.isEmpty())
         return UsageError{QStringLiteral("nothing to do")};
+
+    for (const QCommandLineOption *o : {&table, &check})
+        if (parser.isSet(*o)) {
+            // "-" is standard input, as GNU tools have it.
+            request.tablePath = parser.value(*o);
+            if (request.tablePath.isEmpty())
+                return UsageError{QStringLiteral("%1 names no file").arg(shown(*o))};
+        }
+    request.pick = parser.value(pick);
+    if (parser.isSet(pick) && request.pick.isEmpty())
+        return UsageError{QStringLiteral("%1 names no table").arg(shown(pick))};
 
     if (parser.isSet(list)) {
         request.mode = Request::Mode::List;
         return request;
     }
+    if (parser.isSet(check))
+        request.mode = Request::Mode::Check;
+    if (parser.isSet(table))
+        request.mode = Request::Mode::Table;
     if (parser.isSet(roll) || parser.isSet(dump)) {
         const QCommandLineOption &given = parser.isSet(roll) ? roll : dump;
         request.mode = parser.isSet(roll) ? Request::Mode::Roll : Request::Mode::Dump;
@@ -263,19 +309,28 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 is not a category; give 1 to 7 or one of %2")
                                   .arg(shown(given), shortNames())};
     }
-    if (parser.isSet(table)) {
-        // "-" is standard input, as GNU tools have it.
-        request.mode = Request::Mode::Table;
-        request.tablePath = parser.value(table);
-        if (request.tablePath.isEmpty())
-            return UsageError{QStringLiteral("%1 names no file").arg(shown(table))};
-    }
     if (parser.isSet(count)) {
         bool ok = false;
         request.count = parser.value(count).toInt(&ok);
         if (!isDigits(parser.value(count)) || !ok || request.count < 1 || request.count > MaxCount)
             return UsageError{QStringLiteral("%1 is not a whole number from 1 to 1000000").arg(shown(count))};
     }
+    request.unique = parser.isSet(unique);
+    if (parser.isSet(scarcity)) {
+        for (const QString &name : parser.value(scarcity).split(QLatin1Char(','))) {
+            if (name.trimmed().isEmpty())
+                return UsageError{QStringLiteral("%1 lists an empty scarcity").arg(shown(scarcity))};
+            request.filter.scarcities << name.trimmed().toLower().toUtf8();
+        }
+    }
+    for (auto [option, bound] :
+         {std::pair{&minCost, &request.filter.minCost}, std::pair{&maxCost, &request.filter.maxCost}})
+        if (parser.isSet(*option)) {
+            *bound = tables::copperValue(parser.value(*option).toUtf8());
+            if (!*bound)
+                return UsageError{
+                    QStringLiteral("%1 is not an amount such as 50gp, 5 sp or 12cp").arg(shown(*option))};
+        }
     if (parser.isSet(seed)) {
         bool ok = false;
         request.seed = parser.value(seed).toULongLong(&ok);
@@ -306,62 +361,115 @@ QByteArray versionLine()
 
 void writeList(BlockWriter &out)
 {
-    std::vector<std::vector<QByteArray>> lines{{"Number", "Name", "Caption", "Rows"}};
-    for (int c = 1; c <= catalogue::CategoryCount; ++c) {
-        const RollTable table = builtInTable(c);
-        lines.push_back({QByteArray::number(c), shortName(c).toUtf8(), table.category.toUtf8(),
-                         QByteArray::number(qsizetype(table.rows.size()))});
-    }
+    const std::vector<QByteArray> header{"Number", "Name", "Caption", "Rows"};
     Columns columns;
-    for (const auto &cells : lines)
-        columns.widen(cells);
-    for (const auto &cells : lines)
-        out.write(columns.line(cells));
+    columns.widen({header[0], header[1], header[2], header[3]});
+    std::vector<std::vector<QByteArray>> lines;
+    for (int c = 1; c <= catalogue::CategoryCount; ++c) {
+        const catalogue::ItemTable &table = catalogue::table(c);
+        const std::string_view caption = table.caption();
+        lines.push_back({QByteArray::number(c), shortName(c).toUtf8(),
+                         QByteArray(caption.data(), qsizetype(caption.size())).replace("&", ""),
+                         QByteArray::number(table.rowCount())});
+        columns.widen({lines.back()[0], lines.back()[1], lines.back()[2], lines.back()[3]});
+    }
+    columns.write(out, {header[0], header[1], header[2], header[3]});
+    for (const auto &l : lines)
+        columns.write(out, {l[0], l[1], l[2], l[3]});
 }
 
-std::vector<int> draw(const RollTable &table, int count, std::optional<quint64> seed)
+// The tables of a file: name, rows and line, the first one marked.
+void writeBookList(BlockWriter &out, const tables::Book &book)
 {
-    std::vector<std::uint32_t> weights;
-    weights.reserve(table.rows.size());
-    for (const TableRow &row : table.rows)
-        weights.push_back(row.weight);
-    const roller::WeightedRows rows(weights);
-
-    // Unseeded, the source starts from the system's entropy and is reseeded
-    // from the time of day, as a click on a category button does.
-    std::optional<roller::Xoshiro256> source;
-    if (seed) {
-        source.emplace(*seed);
-    } else {
-        source.emplace();
-        source->reseed(float(roller::SystemClock().secondsSinceMidnight()));
+    Columns columns;
+    std::vector<std::array<QByteArray, 3>> lines{{"Table", "Rows", "Line"}};
+    for (int t = 0; t < book.fileTableCount(); ++t) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        lines.push_back({table.name.toUtf8() + (t == 0 ? " (first)" : ""),
+                         QByteArray::number(qsizetype(table.rows.size())),
+                         table.line > 0 ? QByteArray::number(table.line) : QByteArray("-")});
     }
-    return roller::drawRows(*source, rows, count);
+    for (const auto &l : lines)
+        columns.widen({l[0], l[1], l[2]});
+    for (const auto &l : lines)
+        columns.write(out, {l[0], l[1], l[2]});
+}
+
+// A final row as the check shows it: "Agate | Uncommon | 50 gp".
+QByteArray rowText(const tables::Book &book, int table, int row)
+{
+    const tables::Row &r = book.tables()[std::size_t(table)].rows[std::size_t(row - 1)];
+    return tables::sourceText(book, r.item) + " | " + tables::sourceText(book, r.scarcity) + " | "
+        + tables::sourceText(book, r.cost);
+}
+
+QByteArray chanceText(const tables::Chance &chance)
+{
+    const QString fraction = chance.text();
+    return (fraction.isEmpty() ? chance.percent()
+                               : fraction + QStringLiteral(" (") + chance.percent() + QLatin1Char(')'))
+        .toUtf8();
+}
+
+// --check: every row of every table (or the picked one) with its chance.
+void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const tables::Book &book)
+{
+    for (const tables::Draw &draw : draws) {
+        const tables::Table &table = draw.table();
+        out.write(
+            QStringLiteral("[%1]%2: %3 rows, total weight %4\n")
+                .arg(table.name, table.line > 0 ? QStringLiteral(" line %1").arg(table.line) : QString())
+                .arg(qsizetype(table.rows.size()))
+                .arg(table.weights.totalWeight())
+                .toUtf8());
+        for (const tables::Draw::RowChance &rc : draw.chances()) {
+            const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
+            out.write("  line " + QByteArray::number(row.line) + ": " + chanceText(rc.chance) + "  ");
+            const int t = int(&table - book.tables().data());
+            out.write(row.standsFor >= 0 ? tables::sourceText(book, row.item) + " (stands for a whole row)"
+                                         : rowText(book, t, rc.row));
+            out.write("\n");
+            for (const tables::FinalRow &f : rc.finals)
+                out.write("      " + chanceText(f.chance) + "  " + rowText(book, f.table, f.row) + "  ("
+                          + book.tables()[std::size_t(f.table)].name.toUtf8() + " row "
+                          + QByteArray::number(f.row) + ")\n");
+        }
+    }
+    // Tables the first table never rolls on, directly or through others.
+    std::vector<bool> reached(book.tables().size(), false);
+    std::vector<int> todo{0};
+    reached[0] = true;
+    while (!todo.empty()) {
+        const int t = todo.back();
+        todo.pop_back();
+        for (const tables::Row &row : book.tables()[std::size_t(t)].rows)
+            for (const tables::Field *f : {&row.item, &row.scarcity, &row.cost})
+                for (const tables::Part &part : f->parts)
+                    if (part.kind == tables::Part::Kind::Table && !reached[std::size_t(part.table)]) {
+                        reached[std::size_t(part.table)] = true;
+                        todo.push_back(part.table);
+                    }
+    }
+    QStringList unreached;
+    for (int t = 1; t < book.fileTableCount(); ++t)
+        if (!reached[std::size_t(t)])
+            unreached << book.tables()[std::size_t(t)].name;
+    if (!unreached.isEmpty())
+        out.write(QStringLiteral("Not reached from '%1', the table --table rolls: %2 (--pick rolls them)\n")
+                      .arg(book.tables()[0].name, unreached.join(QStringLiteral(", ")))
+                      .toUtf8());
 }
 
 } // namespace
 
 QString shortName(int category)
 {
-    const std::string_view caption = catalogue::table(category).caption();
-    return QString::fromUtf8(caption.data(), qsizetype(caption.size()))
-        .remove(QLatin1Char('&'))
-        .toLower()
-        .replace(QLatin1Char(' '), QLatin1Char('-'));
+    return tables::shortName(category);
 }
 
 int categoryNamed(const QString &text)
 {
-    if (isDigits(text)) {
-        const int number = text.toInt();
-        return number >= 1 && number <= catalogue::CategoryCount ? number : 0;
-    }
-    const QString key =
-        QString(text).remove(QLatin1Char('&')).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
-    for (int c = 1; c <= catalogue::CategoryCount; ++c)
-        if (key == shortName(c))
-            return c;
-    return 0;
+    return tables::categoryNamed(text);
 }
 
 bool wantsCommandLine(int argc, const char *const *argv)
@@ -385,36 +493,95 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         return BadUsage;
     }
     const Request &request = std::get<Request>(parsed);
+    const auto refuse = [&](const QString &message) {
+        err.write("oddmentor: " + tables::bytesOfPath(message) + '\n');
+        return BadUsage;
+    };
 
     // Everything that can be refused is refused before the first byte of
     // output, so a failed run prints nothing on standard output.
-    RollTable table;
-    if (request.mode == Request::Mode::Roll) {
-        table = builtInTable(request.category);
-    } else if (request.mode == Request::Mode::Table) {
+    std::shared_ptr<const tables::Book> book = tables::builtInBook();
+    int rolled = request.category - 1; // the built-in tables come in category order
+    QString category;
+    if (!request.tablePath.isEmpty()) {
         const bool fromInput = request.tablePath == QLatin1String("-");
-        TableResult read = fromInput ? readTable(in) : readTableFile(request.tablePath);
-        if (!read.ok()) {
-            const QString file = fromInput ? QStringLiteral("standard input") : request.tablePath;
-            const QString where = read.line > 0 ? QStringLiteral("%1:%2").arg(file).arg(read.line) : file;
-            err.write("oddmentor: " + where.toUtf8() + ": " + read.error.toUtf8() + '\n');
-            return BadUsage;
+        const tables::Loaded loaded = fromInput ? tables::readBook(in, QStringLiteral("stdin"))
+                                                : tables::readBookFile(request.tablePath);
+        if (!loaded.ok())
+            return refuse(loaded.message(fromInput ? QStringLiteral("standard input") : request.tablePath));
+        book = loaded.book;
+        rolled = 0;
+        if (!request.pick.isEmpty()) {
+            rolled = book->find(request.pick);
+            if (rolled < 0 || rolled >= book->fileTableCount()) {
+                QStringList names;
+                for (int t = 0; t < book->fileTableCount(); ++t)
+                    names << book->tables()[std::size_t(t)].name;
+                return refuse(QStringLiteral("--pick '%1': the file has no such table; it has %2")
+                                  .arg(request.pick, names.join(QStringLiteral(", "))));
+            }
         }
-        table.category =
-            fromInput ? QStringLiteral("stdin") : QFileInfo(request.tablePath).completeBaseName();
-        table.rows = std::move(read.rows);
+    }
+    if (rolled >= 0)
+        category = book->tables()[std::size_t(rolled)].name;
+
+    std::vector<tables::Draw> draws;
+    if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table
+        || request.mode == Request::Mode::Check) {
+        // --check without --pick weighs every table of the file.
+        const bool all = request.mode == Request::Mode::Check && request.pick.isEmpty();
+        for (int t = all ? 0 : rolled; t < (all ? book->fileTableCount() : rolled + 1); ++t) {
+            draws.emplace_back(book, t, request.filter);
+            if (!draws.back().error().isEmpty())
+                return refuse(draws.back().error());
+        }
+    }
+    if (request.unique && request.count > draws.front().rowsThatCanPass()) {
+        const tables::Draw &d = draws.front();
+        return refuse(
+            QStringLiteral("--unique: --count %1 is more than the %2 rows of '%3'%4")
+                .arg(request.count)
+                .arg(d.rowsThatCanPass())
+                .arg(d.table().name,
+                     request.filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
     }
 
     BlockWriter writer(out);
     switch (request.mode) {
     case Request::Mode::Help: writer.write(HelpText); break;
     case Request::Mode::Version: writer.write(versionLine()); break;
-    case Request::Mode::List: writeList(writer); break;
-    case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
-    case Request::Mode::Roll:
-    case Request::Mode::Table:
-        writeRolls(writer, table, draw(table, request.count, request.seed), request.format);
+    case Request::Mode::List:
+        if (request.tablePath.isEmpty())
+            writeList(writer);
+        else
+            writeBookList(writer, *book);
         break;
+    case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
+    case Request::Mode::Check: writeCheck(writer, draws, *book); break;
+    case Request::Mode::Roll:
+    case Request::Mode::Table: {
+        // Unseeded, the source starts from the system's entropy and is
+        // reseeded from the time of day, as a click on a category button
+        // does. Each pass over the results starts from a copy of it.
+        roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
+        if (!request.seed)
+            start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
+        tables::Draw &draw = draws.front();
+        const Results results = [&](const std::function<void(const tables::Result &)> &take) {
+            roller::Xoshiro256 source = start;
+            if (request.unique) {
+                draw.unique(source, request.count, take);
+                return;
+            }
+            tables::Result result;
+            for (int i = 0; i < request.count; ++i) {
+                draw.next(source, result);
+                take(result);
+            }
+        };
+        writeRolls(writer, category, request.format, results);
+        break;
+    }
     }
     if (!writer.finish()) {
         err.write("oddmentor: cannot write to standard output: " + writer.errorString().toUtf8() + '\n');
@@ -423,8 +590,19 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     return Success;
 }
 
-int runOnStandardStreams(const QStringList &arguments)
+int runOnStandardStreams(int argc, char **argv)
 {
+    // On Unix the arguments are bytes, and a file name need not be UTF-8:
+    // it is carried through as it is. Windows gives them as UTF-16.
+#ifdef Q_OS_UNIX
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << tables::pathFromBytes(argv[i]);
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    const QStringList arguments = QCoreApplication::arguments();
+#endif
     QFile in;
     QFile out;
     QFile err;

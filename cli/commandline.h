@@ -24,8 +24,8 @@ bool wantsCommandLine(int argc, const char *const *argv);
 // err; returns the exit status. A seeded run never reads the clock.
 int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err);
 
-// run() on the process's standard output and standard error.
-int runOnStandardStreams(const QStringList &arguments);
+// run() on the process's arguments, standard output and standard error.
+int runOnStandardStreams(int argc, char **argv);
 
 // The category number, 1 to 7, that text names: the number itself, the
 // caption in any case with or without its '&', or the short name; 0 if none.

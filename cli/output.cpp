@@ -19,52 +19,25 @@ qsizetype characters(QByteArrayView text)
     return n;
 }
 
-QByteArray fromView(std::string_view text)
+QByteArrayView view(std::string_view text)
 {
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-QByteArray tsvLine(const TableRow &row)
-{
-    return row.item + '\t' + row.scarcity + '\t' + row.cost + '\n';
-}
-
-QByteArray jsonObject(const RollTable &table, int rowNumber)
-{
-    const TableRow &row = table.rows[std::size_t(rowNumber - 1)];
-    const QJsonObject object{
-        {QStringLiteral("item"), QString::fromUtf8(row.item)},
-        {QStringLiteral("scarcity"), QString::fromUtf8(row.scarcity)},
-        {QStringLiteral("cost"), QString::fromUtf8(row.cost)},
-        {QStringLiteral("category"), table.category},
-        {QStringLiteral("row"), rowNumber},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return QByteArrayView(text.data(), qsizetype(text.size()));
 }
 
 } // namespace
 
-RollTable builtInTable(int category)
-{
-    const catalogue::ItemTable &table = catalogue::table(category);
-    RollTable result{QString::fromUtf8(fromView(table.caption())).remove(QLatin1Char('&')), {}};
-    result.rows.reserve(std::size_t(table.rowCount()));
-    for (int k = 1; k <= table.rowCount(); ++k) {
-        const catalogue::ItemRow &row = table.row(k);
-        result.rows.push_back({fromView(row.name), fromView(row.scarcity), fromView(row.cost), 1});
-    }
-    return result;
-}
-
 QByteArray dumpTable(int category)
 {
     // Every built-in row weighs 1, so the optional weight field is left out.
-    const RollTable table = builtInTable(category);
-    QByteArray out = "# " + table.category.toUtf8()
+    const catalogue::ItemTable &table = catalogue::table(category);
+    QByteArray out = "# " + view(table.caption()).toByteArray().replace("&", "")
         + ", a built-in oddmentor table. Fields separated by tabs: item, scarcity, cost and an optional "
           "weight (1 by default)\n";
-    for (const TableRow &row : table.rows)
-        out += tsvLine(row);
+    for (int k = 1; k <= table.rowCount(); ++k) {
+        const catalogue::ItemRow &row = table.row(k);
+        out += view(row.name).toByteArray() + '\t' + view(row.scarcity).toByteArray() + '\t'
+            + view(row.cost).toByteArray() + '\n';
+    }
     return out;
 }
 
@@ -99,78 +72,74 @@ bool BlockWriter::finish()
     return m_error.isEmpty();
 }
 
-void Columns::widen(const std::vector<QByteArray> &cells)
+void Columns::widen(std::initializer_list<QByteArrayView> cells)
 {
     if (m_widths.size() < cells.size())
         m_widths.resize(cells.size(), 0);
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        m_widths[i] = std::max(m_widths[i], characters(cells[i]));
-}
-
-QByteArray Columns::line(const std::vector<QByteArray> &cells) const
-{
-    QByteArray out;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        out += cells[i];
-        if (i + 1 < cells.size())
-            out += QByteArray(m_widths[i] - characters(cells[i]) + 2, ' ');
+    std::size_t i = 0;
+    for (const QByteArrayView cell : cells) {
+        m_widths[i] = std::min(MaxWidth, std::max(m_widths[i], characters(cell)));
+        ++i;
     }
-    return out + '\n';
 }
 
-void writeRolls(BlockWriter &out, const RollTable &table, const std::vector<int> &drawn, Format format)
+void Columns::write(BlockWriter &out, std::initializer_list<QByteArrayView> cells) const
 {
-    // Each distinct row is formatted once, however often it is drawn.
-    std::vector<QByteArray> lines(table.rows.size());
-    const auto lineFor = [&](int rowNumber) -> const QByteArray & {
-        return lines[std::size_t(rowNumber - 1)];
-    };
-    const auto cells = [&](int k) {
-        const TableRow &row = table.rows[std::size_t(k - 1)];
-        return std::vector<QByteArray>{row.item, row.scarcity, row.cost};
-    };
+    static const QByteArray spaces(MaxWidth + 2, ' ');
+    std::size_t i = 0;
+    for (const QByteArrayView cell : cells) {
+        out.write(cell);
+        if (++i < cells.size())
+            out.write(
+                QByteArrayView(spaces).first(std::max<qsizetype>(m_widths[i - 1] - characters(cell), 0) + 2));
+    }
+    out.write("\n");
+}
 
+void writeRolls(BlockWriter &out, const QString &category, Format format, const Results &results)
+{
     switch (format) {
     case Format::Text: {
-        // Columns as wide as the rows actually drawn need.
-        const std::vector<QByteArray> header{"Item", "Scarcity", "Cost"};
-        std::vector<bool> used(table.rows.size(), false);
+        // Columns as wide as the results actually drawn need: a first pass
+        // measures them, a second prints the same results.
         Columns columns;
-        columns.widen(header);
-        for (const int k : drawn) {
-            if (!used[std::size_t(k - 1)])
-                columns.widen(cells(k));
-            used[std::size_t(k - 1)] = true;
-        }
-        out.write(columns.line(header));
-        for (const int k : drawn) {
-            if (lineFor(k).isNull())
-                lines[std::size_t(k - 1)] = columns.line(cells(k));
-            out.write(lineFor(k));
-        }
+        columns.widen({"Item", "Scarcity", "Cost"});
+        results([&](const tables::Result &r) { columns.widen({r.item, r.scarcity, r.cost}); });
+        columns.write(out, {"Item", "Scarcity", "Cost"});
+        results([&](const tables::Result &r) { columns.write(out, {r.item, r.scarcity, r.cost}); });
         break;
     }
     case Format::Tsv:
         out.write("item\tscarcity\tcost\n");
-        for (const int k : drawn) {
-            if (lineFor(k).isNull())
-                lines[std::size_t(k - 1)] = tsvLine(table.rows[std::size_t(k - 1)]);
-            out.write(lineFor(k));
-        }
+        results([&](const tables::Result &r) {
+            out.write(r.item);
+            out.write("\t");
+            out.write(r.scarcity);
+            out.write("\t");
+            out.write(r.cost);
+            out.write("\n");
+        });
         break;
-    case Format::Json:
+    case Format::Json: {
         // One compact object per line, so the array streams out in blocks
         // instead of being built whole in memory first.
-        out.write("[\n");
-        for (std::size_t i = 0; i < drawn.size(); ++i) {
-            const int k = drawn[i];
-            if (lineFor(k).isNull())
-                lines[std::size_t(k - 1)] = jsonObject(table, k);
-            out.write(lineFor(k));
-            out.write(i + 1 < drawn.size() ? ",\n" : "\n");
-        }
-        out.write("]\n");
+        out.write("[");
+        bool first = true;
+        results([&](const tables::Result &r) {
+            const QJsonObject object{
+                {QStringLiteral("item"), QString::fromUtf8(r.item)},
+                {QStringLiteral("scarcity"), QString::fromUtf8(r.scarcity)},
+                {QStringLiteral("cost"), QString::fromUtf8(r.cost)},
+                {QStringLiteral("category"), category},
+                {QStringLiteral("row"), r.row},
+            };
+            out.write(first ? "\n" : ",\n");
+            out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+            first = false;
+        });
+        out.write("\n]\n");
         break;
+    }
     }
 }
 

@@ -1,27 +1,22 @@
-// What the command line prints: drawn rows as aligned text, TSV or JSON, and
-// built-in tables as table files, written to a device in large blocks.
+// What the command line prints: rolled results as aligned text, TSV or
+// JSON, and built-in tables as table files, written to a device in large
+// blocks.
 #pragma once
 
-#include "tablefile.h"
+#include "book.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace cli {
 
 enum class Format { Text, Tsv, Json };
-
-// A table to roll on: a built-in one or the referee's own.
-struct RollTable {
-    QString category; // the caption without '&', or the file's name without extension
-    std::vector<TableRow> rows;
-};
-
-RollTable builtInTable(int category);
 
 // The built-in table of a category (1 to 7) in the table-file format, under
 // a '#' line naming it, so that it rolls back through --table.
@@ -45,17 +40,25 @@ private:
 };
 
 // Lines of cells padded to the widest cell of each column, two spaces
-// apart, with no padding after the last column. Widths count characters.
+// apart, with no padding after the last column. Widths count characters
+// and stop at MaxWidth: a longer cell overflows its column, so a huge cell
+// costs its own bytes and no padding on every other line.
 class Columns {
 public:
-    void widen(const std::vector<QByteArray> &cells);
-    QByteArray line(const std::vector<QByteArray> &cells) const;
+    static constexpr qsizetype MaxWidth = 40;
+    void widen(std::initializer_list<QByteArrayView> cells);
+    void write(BlockWriter &out, std::initializer_list<QByteArrayView> cells) const;
 
 private:
     std::vector<qsizetype> m_widths;
 };
 
-// Writes the drawn rows (row numbers from 1) of table in the given format.
-void writeRolls(BlockWriter &out, const RollTable &table, const std::vector<int> &drawn, Format format);
+// Calls its argument once for every result of a run, in order; called
+// again, it gives the same results.
+using Results = std::function<void(const std::function<void(const tables::Result &)> &)>;
+
+// Writes the results in the given format; category names the rolled table
+// in JSON.
+void writeRolls(BlockWriter &out, const QString &category, Format format, const Results &results);
 
 } // namespace cli

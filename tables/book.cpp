@@ -11,6 +11,14 @@
 #include <algorithm>
 #include <functional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace tables {
 
 // Builds a book from the text of a file: compiles every field, resolves
@@ -436,18 +444,72 @@ Loaded readBook(QIODevice &device, const QString &firstName)
 
 Loaded readBookFile(const QString &path)
 {
+    const QString name = QFileInfo(path).completeBaseName();
+#ifdef Q_OS_UNIX
+    // Opened by the bytes of its name, which need not be UTF-8.
+    const int fd = ::open(bytesOfPath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return refused(0,
+                       errno == ENOENT || errno == ENOTDIR
+                           ? QStringLiteral("no such file")
+                           : QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
+    QFile file;
+    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat info;
+    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    const qint64 size = S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
+#else
     const QFileInfo info(path);
     if (!info.exists())
         return refused(0, QStringLiteral("no such file"));
-    if (info.isDir())
-        return refused(0, QStringLiteral("is a folder, not a table file"));
-    if (info.isFile() && info.size() > MaxTableBytes)
-        return refused(0, QStringLiteral("file is larger than 64 MiB"));
-
+    const bool isFolder = info.isDir();
+    const qint64 size = info.isFile() ? info.size() : 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!isFolder && !file.open(QIODevice::ReadOnly))
         return refused(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    return readBook(file, info.completeBaseName());
+#endif
+    if (isFolder)
+        return refused(0, QStringLiteral("is a folder, not a table file"));
+    if (size > MaxTableBytes)
+        return refused(0, QStringLiteral("file is larger than 64 MiB"));
+    return readBook(file, name);
+}
+
+QString pathFromBytes(QByteArrayView bytes)
+{
+    QString path;
+    path.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        // The longest valid UTF-8 sequence at i: 1 to 4 bytes.
+        qsizetype length = 0;
+        for (qsizetype n = 1; n <= 4 && i + n <= bytes.size() && length == 0; ++n)
+            if (bytes.sliced(i, n).isValidUtf8() && (n == 1 || (uchar(bytes[i]) >= 0xC0)))
+                length = n;
+        if (length > 0) {
+            path += QString::fromUtf8(bytes.sliced(i, length));
+            i += length;
+        } else {
+            path += QChar(char16_t(0xDC00 + uchar(bytes[i])));
+            ++i;
+        }
+    }
+    return path;
+}
+
+QByteArray bytesOfPath(const QString &path)
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t u = path[i].unicode();
+        const bool lone = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !path[i - 1].isHighSurrogate());
+        if (lone) {
+            bytes += path.sliced(from, i - from).toUtf8();
+            bytes += char(u - 0xDC00);
+            from = i + 1;
+        }
+    }
+    return bytes + path.sliced(from).toUtf8();
 }
 
 std::shared_ptr<const Book> builtInBook()
@@ -469,15 +531,48 @@ void rollResult(const Book &book, int table, roller::RandomSource &source, Resul
         at = row->standsFor;
         row = &drawRow(book, at, source, &number);
     }
+    rollRow(book, at, number, source, result);
     result.row = top;
-    result.finalTable = at;
-    result.finalRow = number;
+}
+
+void rollRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result)
+{
+    const Row &r = book.tables()[std::size_t(table)].rows[std::size_t(row - 1)];
+    result.row = row;
+    result.finalTable = table;
+    result.finalRow = row;
     result.item.resize(0);
     result.scarcity.resize(0);
     result.cost.resize(0);
-    appendField(book, row->item, source, result.item);
-    appendField(book, row->scarcity, source, result.scarcity);
-    appendField(book, row->cost, source, result.cost);
+    appendField(book, r.item, source, result.item);
+    appendField(book, r.scarcity, source, result.scarcity);
+    appendField(book, r.cost, source, result.cost);
+}
+
+QByteArray sourceText(const Book &book, const Field &field)
+{
+    QByteArray out;
+    for (const Part &part : field.parts) {
+        switch (part.kind) {
+        case Part::Kind::Text:
+            for (const char c : part.text) {
+                if (c == '{' || c == '}' || c == '\\')
+                    out += '\\';
+                out += c;
+            }
+            break;
+        case Part::Kind::Dice:
+            out += '{' + QByteArray::number(part.count) + 'd' + QByteArray::number(part.sides);
+            if (part.op)
+                out += part.op + QByteArray::number(qlonglong(part.operand));
+            out += '}';
+            break;
+        case Part::Kind::Table:
+            out += '{' + book.tables()[std::size_t(part.table)].name.toUtf8() + '}';
+            break;
+        }
+    }
+    return out;
 }
 
 roller::DrawnRow TableRows::draw(roller::RandomSource &source)

@@ -92,6 +92,12 @@ Loaded readBook(QIODevice &device, const QString &firstName);
 // Reads the file at path, refusing missing, unreadable and oversized files
 // and folders. The first table is named after the file.
 Loaded readBookFile(const QString &path);
+// A file name as the system gives it, in bytes, and back. Bytes that are
+// not UTF-8 (a name from a Latin-1 system, say) are kept as the code points
+// U+DC80 to U+DCFF, so such a file can still be named, opened and shown.
+QString pathFromBytes(QByteArrayView bytes);
+QByteArray bytesOfPath(const QString &path);
+
 // A book of the seven built-in tables alone.
 std::shared_ptr<const Book> builtInBook();
 
@@ -106,6 +112,11 @@ struct Result {
 // Rolls one result from table `table` of book into result (whose buffers
 // are reused), one uniform value per row drawn and per die.
 void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result);
+// Rolls the fields of ordinary row `row` (from 1) of table into result.
+void rollRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result);
+
+// A field as it would be written in a file: "{2d6} gp", "A pouch of {Gems}".
+QByteArray sourceText(const Book &book, const Field &field);
 
 // One table of a book as the roller's source of rows, as the windows roll it.
 class TableRows final : public roller::RowSource {

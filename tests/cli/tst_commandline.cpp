@@ -195,8 +195,9 @@ void TestCommandLine::arguments_data()
                                    << "--roll '1' and --dump '2' cannot be used together";
     QTest::newRow("table and roll") << QStringList{"--table", "@/bells.tsv", "-r", "1"} << 2
                                     << "--roll '1' and --table '@/bells.tsv' cannot be used together";
-    QTest::newRow("table and list") << QStringList{"--table", "@/bells.tsv", "-l"} << 2
-                                    << "--table '@/bells.tsv' and --list cannot be used together";
+    QTest::newRow("table and check") << QStringList{
+        "--table", "@/bells.tsv", "--check",
+        "@/bells.tsv"} << 2 << "--table '@/bells.tsv' and --check '@/bells.tsv' cannot be used together";
     QTest::newRow("table and dump") << QStringList{"--table", "@/bells.tsv", "--dump", "1"} << 2
                                     << "--table '@/bells.tsv' and --dump '1' cannot be used together";
     QTest::newRow("roll, table, roll") << QStringList{"-r", "1", "--table", "@/bells.tsv", "-r", "2"} << 2

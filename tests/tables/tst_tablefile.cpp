@@ -1,6 +1,6 @@
+#include "book.h"
 #include "catalogue.h"
 #include "output.h"
-#include "tablefile.h"
 
 #include <QtTest>
 
@@ -10,15 +10,39 @@
 
 #include <unistd.h>
 
-using cli::TableResult;
-
 namespace {
+
+// The first table of a file as plain rows, as a file without rolls has them.
+struct PlainRow {
+    QByteArray item, scarcity, cost;
+    std::uint32_t weight;
+};
+struct TableResult {
+    std::vector<PlainRow> rows;
+    QString error;
+    int line = 0;
+    bool ok() const { return error.isEmpty(); }
+};
+
+TableResult plain(const tables::Loaded &loaded)
+{
+    TableResult result{{}, loaded.error, loaded.line};
+    if (loaded.ok())
+        for (const tables::Row &r : loaded.book->tables().front().rows)
+            result.rows.push_back({r.item.plainText(), r.scarcity.plainText(), r.cost.plainText(), r.weight});
+    return result;
+}
+
+TableResult parseTable(const QByteArray &bytes)
+{
+    return plain(tables::parseBook(bytes, QStringLiteral("table")));
+}
 
 // A row as "item|scarcity|cost|weight", for comparing in one go.
 QStringList rowsOf(const TableResult &result)
 {
     QStringList rows;
-    for (const cli::TableRow &r : result.rows)
+    for (const PlainRow &r : result.rows)
         rows << QString::fromUtf8(r.item + '|' + r.scarcity + '|' + r.cost + '|'
                                   + QByteArray::number(r.weight));
     return rows;
@@ -85,6 +109,9 @@ void TestTableFile::parse_data()
         << QByteArray("Cup\tCommon\t1 cp\t\n") << QStringList{"Cup|Common|1 cp|1"} << 0 << QString();
     QTest::newRow("UTF-8 text") << QByteArray("Éclat de quartz\tRare\t5 po\t1000000\n")
                                 << QStringList{"Éclat de quartz|Rare|5 po|1000000"} << 0 << QString();
+    QTest::newRow("leading zeros in a weight")
+        << QByteArray("Cup\tCommon\t1 cp\t00000012\nJug\tCommon\t2 cp\t0001000000\n")
+        << QStringList{"Cup|Common|1 cp|12", "Jug|Common|2 cp|1000000"} << 0 << QString();
     QTest::newRow("a million rows") << rowLines(1'000'000) << QStringList() << 0 << QString();
 
     QTest::newRow("empty file") << QByteArray() << QStringList() << 0 << "no rows";
@@ -125,7 +152,8 @@ void TestTableFile::parse_data()
                                 << "the item is empty";
     QTest::newRow("item of spaces") << QByteArray("   \tCommon\t1 cp\n") << QStringList() << 1
                                     << "the item is empty";
-    for (const char *weight : {"0", "1000001", "abc", "-1", "1.5", "+2", "99999999999999999999", "1 2"})
+    for (const char *weight :
+         {"0", "1000001", "abc", "-1", "1.5", "+2", "99999999999999999999", "1 2", "00001000001"})
         QTest::newRow(qPrintable(QStringLiteral("weight %1").arg(QLatin1String(weight))))
             << QByteArray("a\tb\tc\nCup\tCommon\t1 cp\t") + weight + '\n'
             << QStringList() << 2
@@ -143,7 +171,7 @@ void TestTableFile::parse_data()
                             << QStringList() << 1 << "not UTF-8";
     QTest::newRow("a million and one rows")
         << rowLines(1'000'001) << QStringList() << 1'000'001 << "more than 1000000 rows";
-    QTest::newRow("over 64 MiB") << QByteArray(cli::MaxTableBytes + 1, '#') << QStringList() << 0
+    QTest::newRow("over 64 MiB") << QByteArray(tables::MaxTableBytes + 1, '#') << QStringList() << 0
                                  << "larger than 64 MiB";
 }
 
@@ -154,7 +182,7 @@ void TestTableFile::parse()
     QFETCH(int, line);
     QFETCH(QString, error);
 
-    const TableResult result = cli::parseTable(bytes);
+    const TableResult result = parseTable(bytes);
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
     QCOMPARE(result.ok(), error.isEmpty());
     QCOMPARE(result.line, line);
@@ -188,7 +216,7 @@ void TestTableFile::readFile()
     good.write(GoodTable);
     good.close();
 
-    const TableResult result = cli::readTableFile(dir.filePath(name));
+    const TableResult result = plain(tables::readBookFile(dir.filePath(name)));
     QVERIFY2(result.error.contains(error), qPrintable(result.error));
     QCOMPARE(result.rows.size(), error.isEmpty() ? std::size_t(3) : std::size_t(0));
 }
@@ -203,7 +231,7 @@ void TestTableFile::unreadableFile()
     file.write(GoodTable);
     file.close();
     QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
-    QVERIFY(cli::readTableFile(file.fileName()).error.startsWith(QStringLiteral("cannot be read")));
+    QVERIFY(tables::readBookFile(file.fileName()).error.startsWith(QStringLiteral("cannot be read")));
 }
 
 void TestTableFile::oversizedFile()
@@ -212,9 +240,9 @@ void TestTableFile::oversizedFile()
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("huge.tsv")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.resize(cli::MaxTableBytes + 1));
+    QVERIFY(file.resize(tables::MaxTableBytes + 1));
     file.close();
-    QCOMPARE(cli::readTableFile(file.fileName()).error, QStringLiteral("file is larger than 64 MiB"));
+    QCOMPARE(tables::readBookFile(file.fileName()).error, QStringLiteral("file is larger than 64 MiB"));
 }
 
 void TestTableFile::readsAPipe_data()
@@ -224,7 +252,7 @@ void TestTableFile::readsAPipe_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("a byte at a time") << GoodTable << 1 << QString();
     QTest::newRow("a pipe that goes on")
-        << QByteArray(cli::MaxTableBytes + 100'000, '#') << 65536 << "file is larger than 64 MiB";
+        << QByteArray(tables::MaxTableBytes + 100'000, '#') << 65536 << "file is larger than 64 MiB";
 }
 
 void TestTableFile::readsAPipe()
@@ -249,7 +277,7 @@ void TestTableFile::readsAPipe()
     {
         QFile in;
         QVERIFY(in.open(ends[0], QIODevice::ReadOnly | QIODevice::Unbuffered));
-        result = cli::readTable(in);
+        result = plain(tables::readBook(in, QStringLiteral("stdin")));
     }
     ::close(ends[0]);
     writer.join();
@@ -271,11 +299,11 @@ void TestTableFile::dumpReadsBack()
     const QByteArray dump = cli::dumpTable(category);
     QVERIFY(dump.startsWith("# " + QByteArray(table.caption().data()).replace("&", "") + ","));
 
-    const TableResult result = cli::parseTable(dump);
+    const TableResult result = parseTable(dump);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(int(result.rows.size()), table.rowCount());
     for (int k = 1; k <= table.rowCount(); ++k) {
-        const cli::TableRow &row = result.rows[std::size_t(k - 1)];
+        const PlainRow &row = result.rows[std::size_t(k - 1)];
         QCOMPARE(row.item.toStdString(), table.row(k).name);
         QCOMPARE(row.scarcity.toStdString(), table.row(k).scarcity);
         QCOMPARE(row.cost.toStdString(), table.row(k).cost);
@@ -313,7 +341,7 @@ void TestTableFile::neverCrashes_data()
 void TestTableFile::neverCrashes()
 {
     QFETCH(QByteArray, bytes);
-    const TableResult result = cli::parseTable(bytes);
+    const TableResult result = parseTable(bytes);
     if (!result.ok()) {
         QVERIFY(result.rows.empty());
         QVERIFY(result.line >= 0 && result.line <= bytes.count('\n') + 1);
@@ -321,10 +349,10 @@ void TestTableFile::neverCrashes()
     }
     // Whatever was read is well formed: the output relies on it.
     QVERIFY(!result.rows.empty());
-    for (const cli::TableRow &row : result.rows) {
+    for (const PlainRow &row : result.rows) {
         QVERIFY(!row.item.isEmpty());
         QVERIFY(!row.cost.isEmpty());
-        QVERIFY(row.weight >= 1 && row.weight <= cli::MaxWeight);
+        QVERIFY(row.weight >= 1 && row.weight <= tables::MaxWeight);
         for (const QByteArray &field : {row.item, row.scarcity, row.cost}) {
             QVERIFY(field.isValidUtf8());
             for (const char c : field) // not even a tab or a line end: nothing reaches a terminal raw

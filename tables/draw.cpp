@@ -1,0 +1,421 @@
+#include "draw.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <numeric>
+
+namespace tables {
+namespace {
+
+// A row whose chance of passing is below this is treated as never passing:
+// drawing it again and again until it did would take too long.
+constexpr double NeverPasses = 1e-6;
+// The most outcomes a field is weighed through, one by one.
+constexpr qsizetype MaxOutcomes = 100'000;
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && text.front() == ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back() == ' ')
+        text.chop(1);
+    return text;
+}
+
+using Outcomes = QHash<QByteArray, double>; // text and its chance
+
+// The chance of each total of count dice of sides sides.
+const std::vector<double> &diceTotals(int count, int sides)
+{
+    static std::map<std::pair<int, int>, std::vector<double>> cache;
+    auto &totals = cache[{count, sides}];
+    if (!totals.empty())
+        return totals;
+    totals.assign(std::size_t(sides) + 1, 1.0 / sides); // index = total
+    totals[0] = 0;
+    for (int d = 2; d <= count; ++d) {
+        std::vector<double> next(std::size_t(d * sides) + 1, 0.0);
+        // Each new total is the mean of a window of `sides` earlier totals.
+        double window = 0;
+        for (std::size_t s = 1; s < next.size(); ++s) {
+            if (s - 1 < totals.size())
+                window += totals[s - 1];
+            if (s > std::size_t(sides) && s - 1 - std::size_t(sides) < totals.size())
+                window -= totals[s - 1 - std::size_t(sides)];
+            next[s] = window / sides;
+        }
+        totals = std::move(next);
+    }
+    return totals;
+}
+
+struct Weigher {
+    const Book &book;
+    QHash<int, Outcomes> items; // by table: its rolled items
+    bool tooMany = false;
+
+    // Joins every outcome of a with every outcome of b.
+    Outcomes join(const Outcomes &a, const Outcomes &b)
+    {
+        Outcomes out;
+        if (qsizetype(a.size()) * b.size() > MaxOutcomes) {
+            tooMany = true;
+            return out;
+        }
+        for (auto i = a.begin(); i != a.end(); ++i)
+            for (auto j = b.begin(); j != b.end(); ++j)
+                out[i.key() + j.key()] += i.value() * j.value();
+        return out;
+    }
+
+    Outcomes field(const Field &f)
+    {
+        Outcomes out{{QByteArray(), 1.0}};
+        for (const Part &part : f.parts) {
+            Outcomes piece;
+            switch (part.kind) {
+            case Part::Kind::Text: piece.insert(part.text, 1.0); break;
+            case Part::Kind::Dice: {
+                const std::vector<double> &totals = diceTotals(part.count, part.sides);
+                for (std::size_t s = std::size_t(part.count); s < totals.size(); ++s) {
+                    std::int64_t v = std::int64_t(s);
+                    v = part.op == '+'   ? v + part.operand
+                        : part.op == '-' ? v - part.operand
+                        : part.op == '*' ? v * part.operand
+                                         : v;
+                    piece[QByteArray::number(qlonglong(v))] += totals[s];
+                }
+                break;
+            }
+            case Part::Kind::Table: piece = item(part.table); break;
+            }
+            out = join(out, piece);
+            if (tooMany)
+                return {};
+        }
+        return out;
+    }
+
+    const Outcomes &item(int table)
+    {
+        if (auto at = items.find(table); at != items.end())
+            return *at;
+        const Table &t = book.tables()[std::size_t(table)];
+        Outcomes out;
+        const double total = double(t.weights.totalWeight());
+        for (const Row &row : t.rows) {
+            const Outcomes of = row.standsFor >= 0 ? item(row.standsFor) : field(row.item);
+            if (tooMany || out.size() > MaxOutcomes) {
+                tooMany = true;
+                break;
+            }
+            for (auto i = of.begin(); i != of.end(); ++i)
+                out[i.key()] += i.value() * row.weight / total;
+        }
+        return items[table] = out;
+    }
+};
+
+unsigned long long gcd(unsigned long long a, unsigned long long b)
+{
+    return std::gcd(a, b);
+}
+
+// a * b as a fraction, or no fraction when it does not fit.
+Chance times(const Chance &a, const Chance &b)
+{
+    Chance c;
+    c.value = a.value * b.value;
+    if (a.denominator == 0 || b.denominator == 0)
+        return c;
+    const unsigned long long g1 = std::max(gcd(a.numerator, b.denominator), 1ULL);
+    const unsigned long long g2 = std::max(gcd(b.numerator, a.denominator), 1ULL);
+    const unsigned long long n1 = a.numerator / g1, n2 = b.numerator / g2;
+    const unsigned long long d1 = a.denominator / g2, d2 = b.denominator / g1;
+    const unsigned long long most = ~0ULL;
+    if ((n1 == 0 || n2 <= most / n1) && d2 <= most / d1) {
+        c.numerator = n1 * n2;
+        c.denominator = d1 * d2;
+    }
+    return c;
+}
+
+Chance fraction(unsigned long long numerator, unsigned long long denominator, double value)
+{
+    const unsigned long long g = gcd(numerator, denominator);
+    return {numerator / (g ? g : 1), denominator / (g ? g : 1), value};
+}
+
+} // namespace
+
+std::optional<double> copperValue(QByteArrayView text)
+{
+    text = trimmed(text);
+    if (text.size() < 3)
+        return std::nullopt;
+    static constexpr std::pair<const char *, double> coins[] = {
+        {"cp", 1}, {"sp", 10}, {"ep", 50}, {"gp", 100}, {"pp", 1000}};
+    const QByteArray unit = text.last(2).toByteArray().toLower();
+    const auto coin =
+        std::find_if(std::begin(coins), std::end(coins), [&](const auto &c) { return unit == c.first; });
+    if (coin == std::end(coins))
+        return std::nullopt;
+    const QByteArrayView amount = trimmed(text.first(text.size() - 2));
+    // Digits with at most one decimal point; no sign, no exponent.
+    if (amount.isEmpty() || amount.count('.') > 1 || amount == ".")
+        return std::nullopt;
+    for (const char c : amount)
+        if ((c < '0' || c > '9') && c != '.')
+            return std::nullopt;
+    bool ok = false;
+    const double value = amount.toByteArray().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value * coin->second;
+}
+
+bool Filter::accepts(const QByteArray &scarcity, const QByteArray &cost) const
+{
+    if (!scarcities.isEmpty() && !scarcities.contains(trimmed(scarcity).toByteArray().toLower()))
+        return false;
+    if (minCost || maxCost) {
+        const std::optional<double> value = copperValue(cost);
+        if (!value || (minCost && *value < *minCost) || (maxCost && *value > *maxCost))
+            return false;
+    }
+    return true;
+}
+
+QString Chance::text() const
+{
+    if (denominator == 0)
+        return QString();
+    return QStringLiteral("%1/%2").arg(numerator).arg(denominator);
+}
+
+QString Chance::percent() const
+{
+    const double p = value * 100;
+    if (p == 0 || p == 100)
+        return QStringLiteral("%1%").arg(p);
+    // Enough digits to tell small chances apart, never "0%" for a chance.
+    return QString::number(p, p >= 0.01 ? 'f' : 'g', p >= 0.01 ? 2 : 3) + QLatin1Char('%');
+}
+
+Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
+    : m_book(std::move(book)), m_table(table), m_filter(std::move(filter))
+{
+    const std::size_t n = m_book->tables().size();
+    m_pass.resize(n);
+    m_cumulative.resize(n);
+    Weigher weigher{*m_book, {}, false};
+
+    // Pass chances, each table after those its rows stand for.
+    std::function<void(int)> weigh = [&](int t) {
+        if (!m_cumulative[std::size_t(t)].empty() || !m_error.isEmpty())
+            return;
+        const Table &tab = m_book->tables()[std::size_t(t)];
+        std::vector<double> pass(tab.rows.size(), 1.0);
+        for (std::size_t i = 0; i < tab.rows.size() && m_error.isEmpty(); ++i) {
+            const Row &row = tab.rows[i];
+            if (row.standsFor >= 0) {
+                weigh(row.standsFor);
+                pass[i] = m_error.isEmpty() ? tablePass(row.standsFor) : 0;
+                continue;
+            }
+            if (m_filter.isEmpty())
+                continue;
+            double p = 1;
+            const auto weighField = [&](const Field &f, const char *what, auto &&test) {
+                if (f.isPlain())
+                    return test(f.plainText()) ? 1.0 : 0.0;
+                const Outcomes outcomes = weigher.field(f);
+                if (weigher.tooMany) {
+                    m_error =
+                        QStringLiteral("the %1 of line %2 of '%3' can come out in too many ways to filter on")
+                            .arg(QLatin1String(what))
+                            .arg(row.line)
+                            .arg(tab.name);
+                    return 0.0;
+                }
+                double sum = 0;
+                for (auto o = outcomes.begin(); o != outcomes.end(); ++o)
+                    sum += test(o.key()) ? o.value() : 0;
+                return sum;
+            };
+            if (!m_filter.scarcities.isEmpty())
+                p *= weighField(row.scarcity, "scarcity", [&](const QByteArray &s) {
+                    return m_filter.scarcities.contains(trimmed(s).toByteArray().toLower());
+                });
+            if (p > 0 && (m_filter.minCost || m_filter.maxCost)) {
+                Filter costOnly = m_filter;
+                costOnly.scarcities.clear();
+                p *= weighField(row.cost, "cost",
+                                [&](const QByteArray &c) { return costOnly.accepts({}, c); });
+            }
+            pass[i] = p < NeverPasses ? 0 : std::min(p, 1.0);
+        }
+        std::vector<double> cumulative;
+        cumulative.reserve(tab.rows.size());
+        double total = 0;
+        for (std::size_t i = 0; i < tab.rows.size(); ++i)
+            cumulative.push_back(total += tab.rows[i].weight * pass[i]);
+        m_pass[std::size_t(t)] = std::move(pass);
+        m_cumulative[std::size_t(t)] = std::move(cumulative);
+    };
+    weigh(m_table);
+    if (m_error.isEmpty() && rowsThatCanPass() == 0)
+        m_error = QStringLiteral("no row of '%1' can pass the filter").arg(this->table().name);
+}
+
+double Draw::passChance(int table, int row) const
+{
+    return m_pass[std::size_t(table)][std::size_t(row - 1)];
+}
+
+double Draw::tablePass(int table) const
+{
+    const auto &cumulative = m_cumulative[std::size_t(table)];
+    const double total = double(m_book->tables()[std::size_t(table)].weights.totalWeight());
+    return cumulative.empty() || total == 0 ? 0 : cumulative.back() / total;
+}
+
+int Draw::rowsThatCanPass() const
+{
+    const auto &pass = m_pass[std::size_t(m_table)];
+    return int(std::count_if(pass.begin(), pass.end(), [](double p) { return p > 0; }));
+}
+
+void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &result)
+{
+    // A row whose own rolls decide whether it passes is rolled again until
+    // it does; its chance of passing is known to be worth the wait.
+    const bool decided = m_filter.isEmpty() || passChance(table, row) >= 1.0;
+    do {
+        tables::rollRow(*m_book, table, row, source, result);
+    } while (!decided && !m_filter.accepts(result.scarcity, result.cost));
+}
+
+void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow)
+{
+    const auto &cumulative = m_cumulative[std::size_t(table)];
+    const double unit = source.next() * cumulative.back();
+    std::size_t k =
+        std::size_t(std::upper_bound(cumulative.begin(), cumulative.end(), unit) - cumulative.begin());
+    k = std::min(k, cumulative.size() - 1);
+    // Rounding may land on a row that cannot pass: take the next one that can.
+    while (m_pass[std::size_t(table)][k] == 0)
+        k = k + 1 < cumulative.size() ? k + 1 : 0;
+    if (topRow)
+        *topRow = int(k) + 1;
+    const Row &row = m_book->tables()[std::size_t(table)].rows[k];
+    if (row.standsFor >= 0)
+        rollFrom(row.standsFor, source, result, nullptr);
+    else
+        rollRow(table, int(k) + 1, source, result);
+}
+
+void Draw::next(roller::RandomSource &source, Result &result)
+{
+    if (m_filter.isEmpty()) {
+        rollResult(*m_book, m_table, source, result);
+        return;
+    }
+    int top = 0;
+    rollFrom(m_table, source, result, &top);
+    result.row = top;
+}
+
+void Draw::unique(roller::RandomSource &source, int count, const std::function<void(const Result &)> &take)
+{
+    // A Fenwick tree of weight times pass chance: each draw finds its row
+    // and takes it out in logarithmic time.
+    const Table &tab = table();
+    const std::size_t n = tab.rows.size();
+    std::vector<double> tree(n + 1, 0.0), weight(n, 0.0);
+    const auto add = [&](std::size_t i, double delta) {
+        for (std::size_t j = i + 1; j <= n; j += j & (~j + 1))
+            tree[j] += delta;
+    };
+    double total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        weight[i] = tab.rows[i].weight * m_pass[std::size_t(m_table)][i];
+        add(i, weight[i]);
+        total += weight[i];
+    }
+    std::size_t top = 1;
+    while (top * 2 <= n)
+        top *= 2;
+    Result result;
+    for (int drawn = 0; drawn < count; ++drawn) {
+        double unit = source.next() * total;
+        std::size_t at = 0;
+        for (std::size_t step = top; step; step /= 2)
+            if (at + step <= n && tree[at + step] <= unit) {
+                at += step;
+                unit -= tree[at];
+            }
+        // Rounding may land on a row already taken: take the nearest one left.
+        std::size_t k = std::min(at, n - 1);
+        for (std::size_t tries = 0; weight[k] == 0 && tries < n; ++tries)
+            k = k + 1 < n ? k + 1 : 0;
+        const Row &row = tab.rows[k];
+        if (row.standsFor >= 0)
+            rollFrom(row.standsFor, source, result, nullptr);
+        else
+            rollRow(m_table, int(k) + 1, source, result);
+        result.row = int(k) + 1;
+        take(result);
+        add(k, -weight[k]);
+        total -= weight[k];
+        weight[k] = 0;
+    }
+}
+
+std::vector<Draw::RowChance> Draw::chances() const
+{
+    // Fractions are exact while every pass chance is 0 or 1.
+    const auto exact = [&](int t) {
+        for (const double p : m_pass[std::size_t(t)])
+            if (p != 0 && p != 1)
+                return false;
+        return true;
+    };
+    const auto rowChance = [&](int t, std::size_t i) {
+        const Table &tab = m_book->tables()[std::size_t(t)];
+        const auto &cumulative = m_cumulative[std::size_t(t)];
+        const double weighted = tab.rows[i].weight * m_pass[std::size_t(t)][i];
+        const double value = cumulative.back() > 0 ? weighted / cumulative.back() : 0;
+        if (!exact(t))
+            return Chance{0, 0, value};
+        return fraction((unsigned long long)weighted, (unsigned long long)cumulative.back(), value);
+    };
+    std::function<void(int, const Chance &, std::vector<FinalRow> &)> finals =
+        [&](int t, const Chance &reach, std::vector<FinalRow> &out) {
+            const Table &tab = m_book->tables()[std::size_t(t)];
+            for (std::size_t i = 0; i < tab.rows.size(); ++i) {
+                if (m_pass[std::size_t(t)][i] == 0)
+                    continue;
+                const Chance c = times(reach, rowChance(t, i));
+                if (tab.rows[i].standsFor >= 0)
+                    finals(tab.rows[i].standsFor, c, out);
+                else
+                    out.push_back({t, int(i) + 1, c});
+            }
+        };
+    std::vector<RowChance> out;
+    const Table &tab = table();
+    for (std::size_t i = 0; i < tab.rows.size(); ++i) {
+        RowChance rc{int(i) + 1, rowChance(m_table, i), {}};
+        if (tab.rows[i].standsFor >= 0 && rc.chance.value > 0)
+            finals(tab.rows[i].standsFor, rc.chance, rc.finals);
+        out.push_back(std::move(rc));
+    }
+    return out;
+}
+
+} // namespace tables

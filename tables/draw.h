@@ -1,0 +1,95 @@
+// Rolling results from a book: filtered by scarcity and price, with or
+// without repeats, and the exact chance of every row.
+#pragma once
+
+#include "book.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tables {
+
+// A price in copper pieces: "50 gp", "5sp", "12 cp", "1.5 gp" (1 pp = 10 gp
+// = 20 ep = 100 sp = 1000 cp). None for "--" and anything else.
+std::optional<double> copperValue(QByteArrayView text);
+
+// What a result must match to be kept.
+struct Filter {
+    QList<QByteArray> scarcities;           // lower case; empty keeps every scarcity
+    std::optional<double> minCost, maxCost; // in copper pieces, both ends kept
+    bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
+    bool accepts(const QByteArray &scarcity, const QByteArray &cost) const;
+};
+
+// A chance as a fraction, when it can be written as one, and as a number.
+struct Chance {
+    unsigned long long numerator = 0, denominator = 0; // 0/0 when no fraction fits
+    double value = 0;
+    QString text() const;    // "3/500", or empty
+    QString percent() const; // "0.6%"
+};
+
+// Where a row of a table finally leads, with its chance among the table's
+// results: the row itself, or the rows of other tables it stands for.
+struct FinalRow {
+    int table = -1, row = 0; // row numbers from 1
+    Chance chance;
+};
+
+// Draws results from one table of a book. With a filter, a result is kept
+// only when it matches, and the kept results keep their unfiltered chances
+// relative to one another: rows are drawn in proportion to weight times the
+// chance that they pass, and a row whose rolls decide is rolled again
+// until it passes.
+class Draw {
+public:
+    Draw(std::shared_ptr<const Book> book, int table, Filter filter = {});
+
+    // Why nothing can be drawn (no row can pass the filter, or a field is
+    // too varied to weigh); empty when results can be drawn.
+    QString error() const { return m_error; }
+    const Book &book() const { return *m_book; }
+    const Table &table() const { return m_book->tables()[std::size_t(m_table)]; }
+
+    // The rows of the table a result can come from.
+    int rowsThatCanPass() const;
+
+    // Draws with repeats: any row may come up again.
+    void next(roller::RandomSource &source, Result &result);
+
+    // Draws count results with no row of the table twice; count must not be
+    // more than rowsThatCanPass().
+    void unique(roller::RandomSource &source, int count, const std::function<void(const Result &)> &take);
+
+    // Every row of the table with its chance, and for a row that stands for
+    // rows of another table, every final row it leads to.
+    struct RowChance {
+        int row;
+        Chance chance;
+        std::vector<FinalRow> finals; // empty for an ordinary row
+    };
+    std::vector<RowChance> chances() const;
+
+private:
+    struct Weighing; // pass chances by table and row
+    double passChance(int table, int row) const;
+    double tablePass(int table) const;
+    void rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow);
+    void rollRow(int table, int row, roller::RandomSource &source, Result &result);
+
+    std::shared_ptr<const Book> m_book;
+    int m_table;
+    Filter m_filter;
+    QString m_error;
+    // By table: each row's weight times its pass chance, running totals.
+    std::vector<std::vector<double>> m_pass;       // pass chance of each row
+    std::vector<std::vector<double>> m_cumulative; // running totals of weight * pass
+};
+
+} // namespace tables

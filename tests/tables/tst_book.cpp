@@ -1,0 +1,383 @@
+// Table files with several tables, rolls inside fields and rows that stand
+// for rows of other tables: what loads, what is refused and where, and that
+// the rolls come out in the proportions the chances promise.
+#include "book.h"
+#include "draw.h"
+#include "scripted.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include <unistd.h>
+
+using tables::Draw;
+using tables::Filter;
+
+namespace {
+
+// "Name:rows" for each of the file's tables.
+QString summary(const tables::Book &book)
+{
+    QStringList parts;
+    for (int t = 0; t < book.fileTableCount(); ++t)
+        parts << QStringLiteral("%1:%2")
+                     .arg(book.tables()[std::size_t(t)].name)
+                     .arg(book.tables()[std::size_t(t)].rows.size());
+    return parts.join(QLatin1Char(' '));
+}
+
+// A chain of n tables, each rolling on the next; the last is plain.
+QByteArray chain(int n)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += "[T" + QByteArray::number(i) + "]\n"
+            + (i < n ? "{T" + QByteArray::number(i + 1) + "}\tCommon\t1 cp\n"
+                     : QByteArray("End\tCommon\t1 cp\n"));
+    return bytes;
+}
+
+const QByteArray Shop = "# A travelling merchant\n"
+                        "[Stock]\n"
+                        "{minerals}\t\t\t3\n"
+                        "{Gems}\t\t\t1\n"
+                        "A pouch of {Gems}\tUncommon\t{2d6*10} gp\t2\n"
+                        "{1d4+1} torches\tCommon\t{1d4} cp\n"
+                        "\n"
+                        "[Gems]\n"
+                        "Garnet\tUncommon\t50 gp\t2\n"
+                        "Opal\tRare\t{1d6*100} gp\n";
+
+} // namespace
+
+class TestBook : public QObject {
+    Q_OBJECT
+private slots:
+    void load_data();
+    void load();
+    void fieldsRollAsWritten();
+    void v1RowsDrawOneValueEach();
+    void copperValue_data();
+    void copperValue();
+    void chancesMatchRolls_data();
+    void chancesMatchRolls();
+    void uniqueNeverRepeats_data();
+    void uniqueNeverRepeats();
+    void unreachableFilter();
+    void bytePaths();
+};
+
+void TestBook::load_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("tables"); // summary, or empty when refused
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("flat file") << QByteArray("Cup\tCommon\t1 cp\n") << "shop:1" << 0 << QString();
+    QTest::newRow("shop") << Shop << "Stock:4 Gems:2" << 0 << QString();
+    QTest::newRow("rows before the first name")
+        << QByteArray("Cup\tCommon\t1 cp\n[More]\nJug\tCommon\t2 cp\n") << "shop:1 More:1" << 0 << QString();
+    QTest::newRow("name with spaces, digits, - and _")
+        << QByteArray(" [ Big loot_2-b ] \nCup\tCommon\t1 cp\n") << "Big loot_2-b:1" << 0 << QString();
+    QTest::newRow("reference ahead, any case, spaces as hyphens")
+        << QByteArray("[A]\n{the gems}\tCommon\t1 cp\n[The-Gems]\nRuby\tRare\t5 gp\n") << "A:1 The-Gems:1"
+        << 0 << QString();
+    QTest::newRow("built-in by number and caption")
+        << QByteArray("{3} and {Plant Specimens}\tCommon\t1 cp\n") << "shop:1" << 0 << QString();
+    QTest::newRow("escapes") << QByteArray("\\{not a roll\\} \\\\\tCommon\t1 cp\n") << "shop:1" << 0
+                             << QString();
+    QTest::newRow("a backslash before anything else stays")
+        << QByteArray("C:\\cups\tCommon\t1 cp\n") << "shop:1" << 0 << QString();
+    QTest::newRow("sixteen references deep") << chain(17) << QString() << 0 << QString();
+
+    QTest::newRow("unknown table") << QByteArray("[A]\nCup\tCommon\t1 cp\n{gemz}\tCommon\t1 cp\n")
+                                   << QString() << 3
+                                   << "no table named 'gemz'; the tables are A, models-and-miniatures";
+    QTest::newRow("open brace") << QByteArray("Cup {2d6\tCommon\t1 cp\n") << QString() << 1
+                                << "a '{' without its '}' (write \\{";
+    QTest::newRow("brace inside braces")
+        << QByteArray("Cup {a{b}}\tCommon\t1 cp\n") << QString() << 1 << "a '{' without its '}'";
+    QTest::newRow("closing brace alone")
+        << QByteArray("Cup\tCommon\t1 cp}\n") << QString() << 1 << "a '}' without its '{' (write \\}";
+    QTest::newRow("empty braces") << QByteArray("Cup {}\tCommon\t1 cp\n") << QString() << 1
+                                  << "'{}' rolls nothing";
+    for (const char *dice : {"2d", "2d6+", "2d6/2", "2d6+1+1", "1d6 x"})
+        QTest::newRow(qPrintable(QStringLiteral("malformed {%1}").arg(QLatin1String(dice)))) << "Cup\t{"
+                + QByteArray(dice) + "}\t1 cp\n" << QString() << 1 << "is not a dice roll";
+    QTest::newRow("no dice") << QByteArray("{0d6}\tCommon\t1 cp\n") << QString() << 1
+                             << "rolls 0 dice; roll 1 to 100";
+    QTest::newRow("101 dice") << QByteArray("{101d6}\tCommon\t1 cp\n") << QString() << 1 << "roll 1 to 100";
+    QTest::newRow("one side") << QByteArray("{d1}\tCommon\t1 cp\n") << QString() << 1
+                              << "dice have 2 to 1000";
+    QTest::newRow("1001 sides") << QByteArray("{d1001}\tCommon\t1 cp\n") << QString() << 1
+                                << "dice have 2 to 1000";
+    QTest::newRow("huge count") << QByteArray("{99999999999999999999d6}\tCommon\t1 cp\n") << QString() << 1
+                                << "roll 1 to 100";
+    QTest::newRow("operand too big") << QByteArray("{d6*1000001}\tCommon\t1 cp\n") << QString() << 1
+                                     << "the number may be 0 to 1000000";
+    QTest::newRow("table with no rows")
+        << QByteArray("[A]\nCup\tCommon\t1 cp\n[Empty]\n# soon\n[B]\nJug\tCommon\t1 cp\n") << QString() << 3
+        << "table 'Empty' has no rows";
+    QTest::newRow("last table with no rows")
+        << QByteArray("[A]\nCup\tCommon\t1 cp\n[Empty]\n") << QString() << 3 << "table 'Empty' has no rows";
+    QTest::newRow("two tables of one name")
+        << QByteArray("[Gems]\nCup\tCommon\t1 cp\n[GEMS]\nJug\tCommon\t1 cp\n") << QString() << 3
+        << "a second table named 'GEMS' (the first is on line 1)";
+    QTest::newRow("names alike but for spaces and hyphens")
+        << QByteArray("[Red gems]\nCup\tCommon\t1 cp\n[red-gems]\nJug\tCommon\t1 cp\n") << QString() << 3
+        << "a second table named";
+    QTest::newRow("cycle") << QByteArray("[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n")
+                           << QString() << 4
+                           << "tables roll on each other for ever: Treasure \u2192 Gems \u2192 Treasure";
+    QTest::newRow("table rolling on itself")
+        << QByteArray("[Loop]\nA {loop}\tCommon\t1 cp\n") << QString() << 2 << "Loop \u2192 Loop";
+    QTest::newRow("seventeen references deep") << chain(18) << QString() << 2 << "nest deeper than 16 tables";
+    QTest::newRow("bad table name") << QByteArray("[Gem$]\nCup\tCommon\t1 cp\n") << QString() << 1
+                                    << "'[Gem$]' is not a table name";
+    QTest::newRow("empty table name")
+        << QByteArray("[ ]\nCup\tCommon\t1 cp\n") << QString() << 1 << "names no table";
+    // Eight tables each rolling the next 16 times could give 16^7 copies of
+    // the last one's 10 bytes.
+    QByteArray blowUp;
+    for (int i = 1; i <= 8; ++i)
+        blowUp += "[B" + QByteArray::number(i) + "]\n"
+            + (i < 8 ? QByteArray("{B" + QByteArray::number(i + 1) + "}").repeated(16)
+                     : QByteArray("ten bytes!"))
+            + "\tCommon\t1 cp\n";
+    QTest::newRow("a result over 1 MiB") << blowUp << QString() << 6 << "could be longer than 1 MiB";
+}
+
+void TestBook::load()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, tables);
+    QFETCH(int, line);
+    QFETCH(QString, error);
+
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("shop"));
+    QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
+    QCOMPARE(loaded.ok(), error.isEmpty());
+    QCOMPARE(loaded.line, line);
+    if (loaded.ok() && !tables.isEmpty())
+        QCOMPARE(summary(*loaded.book), tables);
+    QCOMPARE(bool(loaded.book), loaded.ok());
+}
+
+void TestBook::fieldsRollAsWritten()
+{
+    // Values are taken in order: item, scarcity, cost; each die one value.
+    const auto loaded =
+        tables::parseBook("\\{{d6}\\} {2d4+1} \\\\ {1d10*10} {d20-25} {Gems}\t{Gems}\t{d4} gp\n"
+                          "[Gems]\nGarnet\tUncommon\t50 gp\nOpal\tRare\t{d6} gp\n",
+                          QStringLiteral("t"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    testsupport::ScriptedRandom random;
+    const auto v = testsupport::ScriptedRandom::forRow;
+    // The row, then {d6}, {2d4+1}, {1d10*10}, {d20-25}, {Gems}, {Gems}, {d4}.
+    random.values = {v(1, 1), v(6, 6), v(1, 4), v(4, 4), v(3, 10), v(1, 20), v(2, 2), v(1, 2), v(2, 4)};
+    tables::Result result;
+    tables::rollResult(*loaded.book, 0, random, result);
+    QCOMPARE(result.item, QByteArray("{6} 6 \\ 30 -24 Opal"));
+    QCOMPARE(result.scarcity, QByteArray("Garnet"));
+    QCOMPARE(result.cost, QByteArray("2 gp"));
+    QCOMPARE(random.draws, 9);
+}
+
+void TestBook::v1RowsDrawOneValueEach()
+{
+    // A plain row takes one value and no more, so files without rolls keep
+    // their rows under every seed; a whole-row reference takes one per table.
+    const auto loaded = tables::parseBook(
+        "[A]\nCup\tCommon\t1 cp\t3\n{B}\t\t\t1\n[B]\nJug\tRare\t\nPot\tRare\t2 sp\n", QStringLiteral("t"));
+    QVERIFY(loaded.ok());
+    testsupport::ScriptedRandom random;
+    random.values = {0.5, 0.9, 0.7};
+    tables::Result result;
+    tables::rollResult(*loaded.book, 0, random, result);
+    QCOMPARE(result.item + '|' + result.cost, QByteArray("Cup|1 cp"));
+    QCOMPARE(random.draws, 1);
+    tables::rollResult(*loaded.book, 0, random, result);
+    QCOMPARE(result.item + '|' + result.scarcity + '|' + result.cost, QByteArray("Pot|Rare|2 sp"));
+    QCOMPARE(result.row, 2);
+    QCOMPARE(result.finalRow, 2);
+    QCOMPARE(random.draws, 3);
+    // An empty cost prints as "--" in an ordinary row.
+    random.values = {0.1, 0.1};
+    tables::rollResult(*loaded.book, 1, random, result);
+    QCOMPARE(result.cost, QByteArray("--"));
+}
+
+void TestBook::copperValue_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("copper"); // -1 for no price
+    QTest::newRow("gp") << QByteArray("50 gp") << 5000.0;
+    QTest::newRow("no space") << QByteArray("5sp") << 50.0;
+    QTest::newRow("capitals and spaces") << QByteArray("  12 CP ") << 12.0;
+    QTest::newRow("electrum") << QByteArray("1 ep") << 50.0;
+    QTest::newRow("platinum") << QByteArray("1 pp") << 1000.0;
+    QTest::newRow("fraction") << QByteArray("1.5 gp") << 150.0;
+    QTest::newRow("no price") << QByteArray("--") << -1.0;
+    QTest::newRow("unknown coin") << QByteArray("5 dollars") << -1.0;
+    QTest::newRow("no amount") << QByteArray("gp") << -1.0;
+    QTest::newRow("words after") << QByteArray("5 gp each") << -1.0;
+    QTest::newRow("negative") << QByteArray("-5 gp") << -1.0;
+    QTest::newRow("two points") << QByteArray("1.2.3 gp") << -1.0;
+}
+
+void TestBook::copperValue()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, copper);
+    const std::optional<double> value = tables::copperValue(text);
+    QCOMPARE(value.value_or(-1.0), copper);
+}
+
+void TestBook::chancesMatchRolls_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("scarcities");
+    QTest::addColumn<QString>("minCost");
+    QTest::addColumn<QString>("maxCost");
+    QTest::newRow("shop") << Shop << QStringList() << QString() << QString();
+    QTest::newRow("shop, rare only") << Shop << QStringList{"rare"} << QString() << QString();
+    QTest::newRow("shop, 2 sp to 60 gp") << Shop << QStringList() << "2 sp"
+                                         << "60 gp";
+    QTest::newRow("dice decide the price") << Shop << QStringList{"uncommon", "rare"} << "100gp" << QString();
+    QTest::newRow("scarcity rolled on a table")
+        << QByteArray("Cup\t{Rarity}\t1 cp\t3\nJug\tRare\t{1d20} cp\n[Rarity]\nCommon\t\t\t3\nRare\t\t\t1\n")
+        << QStringList{"rare"} << QString() << "10 cp";
+}
+
+void TestBook::chancesMatchRolls()
+{
+    // What --check prints and what the roller draws cannot disagree: the
+    // final rows of 200,000 seeded draws against the chances worked out.
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, scarcities);
+    QFETCH(QString, minCost);
+    QFETCH(QString, maxCost);
+    Filter filter;
+    for (const QString &s : scarcities)
+        filter.scarcities << s.toUtf8();
+    if (!minCost.isEmpty())
+        filter.minCost = tables::copperValue(minCost.toUtf8());
+    if (!maxCost.isEmpty())
+        filter.maxCost = tables::copperValue(maxCost.toUtf8());
+
+    const auto loaded = tables::parseBook(bytes, QStringLiteral("t"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    Draw draw(loaded.book, 0, filter);
+    QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));
+
+    std::map<std::pair<int, int>, double> expected;
+    double total = 0;
+    for (const Draw::RowChance &rc : draw.chances()) {
+        if (rc.finals.empty())
+            expected[{0, rc.row}] += rc.chance.value;
+        for (const tables::FinalRow &f : rc.finals)
+            expected[{f.table, f.row}] += f.chance.value;
+        total += rc.chance.value;
+    }
+    QVERIFY(std::abs(total - 1) < 1e-9);
+
+    constexpr int Draws = 200'000;
+    roller::Xoshiro256 source(20261213);
+    std::map<std::pair<int, int>, int> seen;
+    tables::Result result;
+    for (int i = 0; i < Draws; ++i) {
+        draw.next(source, result);
+        QVERIFY(filter.accepts(result.scarcity, result.cost));
+        ++seen[{result.finalTable, result.finalRow}];
+    }
+    double chiSquare = 0;
+    int cells = 0;
+    for (const auto &[where, chance] : expected) {
+        if (chance == 0) {
+            QCOMPARE(seen[where], 0);
+            continue;
+        }
+        const double e = chance * Draws;
+        chiSquare += (seen[where] - e) * (seen[where] - e) / e;
+        ++cells;
+    }
+    for (const auto &[where, count] : seen)
+        QVERIFY2(expected.count(where), "a row the chances say cannot come up");
+    // The upper 0.01 % point of chi-square with k degrees of freedom stays
+    // below k + 6 sqrt(2k) + 20 for the sizes here.
+    const double bound = cells + 6 * std::sqrt(2.0 * cells) + 20;
+    QVERIFY2(chiSquare < bound, qPrintable(QStringLiteral("%1 over %2 cells").arg(chiSquare).arg(cells)));
+}
+
+void TestBook::uniqueNeverRepeats_data()
+{
+    QTest::addColumn<int>("table"); // a built-in category, or 0 for the weighted file
+    for (int c = 1; c <= 7; ++c)
+        QTest::newRow(qPrintable(tables::shortName(c))) << c;
+    QTest::newRow("weighted file with whole rows") << 0;
+}
+
+void TestBook::uniqueNeverRepeats()
+{
+    QFETCH(int, table);
+    const auto book = table ? tables::builtInBook() : tables::parseBook(Shop, QStringLiteral("t")).book;
+    Draw draw(book, table ? table - 1 : 0);
+    const int rows = int(draw.table().rows.size());
+    QCOMPARE(draw.rowsThatCanPass(), rows);
+    for (quint64 seed = 1; seed <= 20; ++seed) {
+        roller::Xoshiro256 source(seed);
+        QSet<int> seen;
+        draw.unique(source, rows, [&](const tables::Result &r) {
+            QVERIFY(r.row >= 1 && r.row <= rows);
+            seen.insert(r.row);
+        });
+        QCOMPARE(int(seen.size()), rows);
+    }
+}
+
+void TestBook::unreachableFilter()
+{
+    // A filter nothing can pass is an error up front, never a loop.
+    Filter legendary;
+    legendary.scarcities << "legendary";
+    QCOMPARE(Draw(tables::builtInBook(), 2, legendary).error(),
+             QStringLiteral("no row of 'Minerals' can pass the filter"));
+    Filter dear;
+    dear.minCost = 1e9;
+    QVERIFY(!Draw(tables::parseBook(Shop, QStringLiteral("t")).book, 0, dear).error().isEmpty());
+    // 100 dice of 1000 sides reach 100000 once in 10^300: too rare to wait for.
+    Filter top;
+    top.minCost = 100000;
+    QVERIFY(!Draw(tables::parseBook("Cup\tCommon\t{100d1000} cp\n", QStringLiteral("t")).book, 0, top)
+                 .error()
+                 .isEmpty());
+}
+
+void TestBook::bytePaths()
+{
+    // A Latin-1 file name survives the trip through a QString and back.
+    const QByteArray latin1("caf\xE9.tsv");
+    const QString path = tables::pathFromBytes(latin1);
+    QCOMPARE(tables::bytesOfPath(path), latin1);
+    QCOMPARE(tables::pathFromBytes("caf\xC3\xA9.tsv"), QStringLiteral("caf\u00E9.tsv"));
+    QCOMPARE(tables::bytesOfPath(QStringLiteral("caf\u00E9 \U0001F600")),
+             QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.path()) + '/' + latin1;
+    FILE *f = std::fopen(file.constData(), "w");
+    QVERIFY(f);
+    std::fputs("Cup\tCommon\t1 cp\n", f);
+    std::fclose(f);
+    const tables::Loaded loaded = tables::readBookFile(tables::pathFromBytes(file));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(tables::bytesOfPath(loaded.book->tables()[0].name), QByteArray("caf\xE9"));
+    QCOMPARE(::unlink(file.constData()), 0); // QTemporaryDir cannot name it to remove it
+}
+
+QTEST_APPLESS_MAIN(TestBook)
+#include "tst_book.moc"
