@@ -1,6 +1,7 @@
 // Figures for how Oddmentor behaves at the table after thousands of rolls.
 // Drives the real main window offscreen and prints one "name: value" line
 // per figure; medians over repeated runs.
+#include "book.h"
 #include "commandline.h"
 #include "fakes.h"
 #include "frmsplash.h"
@@ -330,6 +331,59 @@ void commandLineFigures()
     std::fflush(stdout);
 }
 
+// The referee's own tables: rolls inside every row, and a million-row file
+// loaded, checked and drawn without repeats.
+void tableFigures()
+{
+    QTemporaryDir dir;
+    QFile devNull(QProcess::nullDevice());
+    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    const auto runMs = [&](const QStringList &args, int runs) {
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i)
+            ms.push_back(msOf(
+                [&] { cli::run(QStringList{QStringLiteral("oddmentor")} + args, devNull, devNull, err); }));
+        return median(ms);
+    };
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+
+    QByteArray rolling;
+    for (int i = 0; i < 1000; ++i)
+        rolling += "Sack " + QByteArray::number(i) + " of {1d6} {minerals}\tCommon\t{2d6} gp\n";
+    const QString rollingFile = write("rolling.tsv", rolling);
+    for (const char *format : {"tsv", "text"}) {
+        const double ms =
+            runMs({QStringLiteral("--table"), rollingFile, QStringLiteral("-n"), QStringLiteral("1000000"),
+                   QStringLiteral("-s"), QStringLiteral("1"), QStringLiteral("-f"), QLatin1String(format)},
+                  5);
+        std::printf("tables_rolling_results_per_s_%s: %.0f\n", format, 1e6 / (ms / 1000));
+    }
+
+    QByteArray million;
+    million.reserve(30'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+        million += "Item " + QByteArray::number(i) + (i % 10 ? "\tCommon\t1 cp\t" : "\tRare\t{1d20} gp\t")
+            + QByteArray::number(i % 7 + 1) + '\n';
+    const QString millionFile = write("million.tsv", million);
+    std::vector<double> loads;
+    for (int i = 0; i < 3; ++i)
+        loads.push_back(msOf([&] { tables::parseBook(million, QStringLiteral("million")); }));
+    print("tables_load_ms_1000000", median(loads));
+    print("tables_check_ms_1000000", runMs({QStringLiteral("--check"), millionFile}, 3));
+    print("tables_unique_ms_1000000",
+          runMs({QStringLiteral("--table"), millionFile, QStringLiteral("-u"), QStringLiteral("-n"),
+                 QStringLiteral("1000000"), QStringLiteral("-f"), QStringLiteral("tsv")},
+                3));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -352,6 +406,7 @@ int main(int argc, char *argv[])
         return soakChild();
     if (argc > 1 && qstrcmp(argv[1], "--cli") == 0) {
         commandLineFigures();
+        tableFigures();
         return 0;
     }
     const QString self = QCoreApplication::applicationFilePath();

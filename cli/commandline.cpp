@@ -417,9 +417,10 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
     for (const tables::Draw &draw : draws) {
         const tables::Table &table = draw.table();
         out.write(
-            QStringLiteral("[%1]%2: %3 rows, total weight %4\n")
+            QStringLiteral("[%1]%2: %3 %4, total weight %5\n")
                 .arg(table.name, table.line > 0 ? QStringLiteral(" line %1").arg(table.line) : QString())
                 .arg(qsizetype(table.rows.size()))
+                .arg(table.rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
                 .arg(table.weights.totalWeight())
                 .toUtf8());
         for (const tables::Draw::RowChance &rc : draw.chances()) {

@@ -79,6 +79,15 @@ const QByteArray WeightedTable = "# Bells\n"
                                  "Silver bell\tUncommon\t3 sp\t3\n"
                                  "Ghost bell\tRare\t\t1\n";
 
+const QByteArray LootTable = "[Loot]\n"
+                             "{Gems}\t\t\t1\n"
+                             "Rope\tCommon\t1 sp\t3\n"
+                             "[Gems]\n"
+                             "Ruby\tRare\t5 gp\n"
+                             "Opal\tRare\t{1d6} gp\t2\n"
+                             "[Spare]\n"
+                             "Nail\tCommon\t1 cp\n";
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -105,6 +114,8 @@ private slots:
     void writeErrorEndsWithStatus1_data();
     void writeErrorEndsWithStatus1();
     void helpCoversEveryOption();
+    void checkShowsEveryChance_data();
+    void checkShowsEveryChance();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -118,6 +129,9 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("bad.tsv")), "Cup\tCommon\t1 cp\n\nJug\tCommon\t2 cp\tmany\n");
     writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
     writeFile(path(QStringLiteral("escape.tsv")), "Cup\tCommon\t1 cp\nJug\tCommon\t\x1b[2J2 cp\n");
+    writeFile(path(QStringLiteral("loot.tsv")), LootTable);
+    writeFile(path(QStringLiteral("cycle.tsv")),
+              "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
 
 void TestCommandLine::arguments_data()
@@ -227,6 +241,48 @@ void TestCommandLine::arguments_data()
         << "oddmentor: standard input:3: weight 'many' is not a whole number from 1 to 1000000\n";
     QTest::newRow("nothing on standard input")
         << QStringList{"--table", "-"} << 2 << "oddmentor: standard input: no rows";
+    QTest::newRow("pick") << QStringList{"--table", "@/loot.tsv", "--pick", "gems", "-n", "3"} << 0 << ok;
+    QTest::newRow("list a file's tables") << QStringList{"-l", "--table", "@/loot.tsv"} << 0 << ok;
+    QTest::newRow("unique, every row") << QStringList{"-r", "minerals", "-u", "-n", "50"} << 0 << ok;
+    QTest::newRow("shop stock from a built-in table")
+        << QStringList{"-r", "minerals", "--scarcity", "Rare, uncommon", "--max-cost", "10gp", "-n", "5"} << 0
+        << ok;
+    QTest::newRow("check") << QStringList{"--check", "@/loot.tsv"} << 0 << ok;
+    QTest::newRow("check a picked table, filtered")
+        << QStringList{"--check", "@/loot.tsv", "--pick", "Gems", "--min-cost", "1 gp"} << 0 << ok;
+    QTest::newRow("pick without a file")
+        << QStringList{"-r", "1", "--pick", "gems"} << 2 << "--pick 'gems' needs --table or --check";
+    QTest::newRow("pick a table the file lacks")
+        << QStringList{"--table", "@/loot.tsv", "--pick", "wands"} << 2
+        << "--pick 'wands': the file has no such table; it has Loot, Gems, Spare";
+    QTest::newRow("pick a built-in table") << QStringList{"--table", "@/loot.tsv", "--pick", "minerals"} << 2
+                                           << "--pick 'minerals': the file has no such table";
+    QTest::newRow("unique, more than the rows")
+        << QStringList{"-r", "minerals", "-u", "-n", "51"} << 2
+        << "--unique: --count 51 is more than the 50 rows of 'Minerals'";
+    QTest::newRow("unique, more than pass")
+        << QStringList{"-r", "minerals", "-u", "-n", "20", "--scarcity", "rare"} << 2
+        << "rows of 'Minerals' that can pass the filter";
+    QTest::newRow("unique alone") << QStringList{"-u"} << 2 << "--unique needs --roll or --table";
+    QTest::newRow("filter alone") << QStringList{"--scarcity", "rare"} << 2
+                                  << "--scarcity 'rare' needs --roll, --table or --check";
+    QTest::newRow("empty scarcity") << QStringList{"-r", "1", "--scarcity", "rare,,common"} << 2
+                                    << "--scarcity 'rare,,common' lists an empty scarcity";
+    QTest::newRow("not an amount") << QStringList{"-r", "1", "--min-cost", "5 dollars"} << 2
+                                   << "--min-cost '5 dollars' is not an amount such as 50gp, 5 sp or 12cp";
+    QTest::newRow("a filter nothing passes") << QStringList{"-r", "minerals", "--scarcity", "legendary"} << 2
+                                             << "no row of 'Minerals' can pass the filter";
+    QTest::newRow("least price above the most")
+        << QStringList{"-r", "3", "--min-cost", "10gp", "--max-cost", "1gp"} << 2 << "can pass the filter";
+    QTest::newRow("check a cycle")
+        << QStringList{"--check", "@/cycle.tsv"} << 2
+        << "@/cycle.tsv:4: tables roll on each other for ever: Treasure → Gems → Treasure";
+    QTest::newRow("roll a cycle") << QStringList{"--table", "@/cycle.tsv"} << 2
+                                  << "@/cycle.tsv:4: tables roll";
+    QTest::newRow("check and roll") << QStringList{"--check", "@/loot.tsv", "-r", "1"} << 2
+                                    << "cannot be used together";
+    QTest::newRow("count with check")
+        << QStringList{"--check", "@/loot.tsv", "-n", "2"} << 2 << "--count '2' needs --roll or --table";
     QTest::newRow("table with a control character")
         << QStringList{"--table", "@/escape.tsv"} << 2
         << "oddmentor: @/escape.tsv:2: control character U+001B in the cost\n";
@@ -552,6 +608,45 @@ void TestCommandLine::helpCoversEveryOption()
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 2); // two examples
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
+}
+
+void TestCommandLine::checkShowsEveryChance_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("every table")
+        << QStringList{}
+        << "[Loot] line 1: 2 rows, total weight 4\n"
+           "  line 2: 1/4 (25.00%)  {Gems} (stands for a whole row)\n"
+           "      1/12 (8.33%)  Ruby | Rare | 5 gp  (Gems row 1)\n"
+           "      1/6 (16.67%)  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 3: 3/4 (75.00%)  Rope | Common | 1 sp\n"
+           "[Gems] line 4: 2 rows, total weight 3\n"
+           "  line 5: 1/3 (33.33%)  Ruby | Rare | 5 gp\n"
+           "  line 6: 2/3 (66.67%)  Opal | Rare | {1d6} gp\n"
+           "[Spare] line 7: 1 row, total weight 1\n"
+           "  line 8: 1/1 (100%)  Nail | Common | 1 cp\n"
+           "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
+    // Ruby passes always, Opal when the die shows 3 or more: 1/3 against
+    // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes.
+    QTest::newRow("picked and filtered")
+        << QStringList{"--pick", "loot", "--min-cost", "3gp"}
+        << "[Loot] line 1: 2 rows, total weight 4\n"
+           "  line 2: 100%  {Gems} (stands for a whole row)\n"
+           "      42.86%  Ruby | Rare | 5 gp  (Gems row 1)\n"
+           "      57.14%  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 3: 0%  Rope | Common | 1 sp\n"
+           "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
+}
+
+void TestCommandLine::checkShowsEveryChance()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    const Run run = runCli(QStringList{"--check", path(QStringLiteral("loot.tsv"))} + args);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out), out);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
