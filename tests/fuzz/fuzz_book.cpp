@@ -3,11 +3,13 @@
 // tables. A file is either refused with a reason and a line inside it, or
 // gives a book whose every reference leads somewhere; rolling each of its
 // tables then gives results no longer than the limit, and a row without
-// rolls comes back exactly as written.
+// rolls comes back exactly as written; the chances --check prints add up.
 #include "book.h"
+#include "draw.h"
 #include "fuzzcheck.h"
 #include "randomsource.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -83,6 +85,40 @@ void checkRolls(const Book &book)
     }
 }
 
+void checkChance(const tables::Chance &chance, const QByteArray &name)
+{
+    fuzz::check(chance.value > 0 && chance.value <= 1 + 1e-9, "a chance out of range", name);
+    if (chance.denominator > 0)
+        fuzz::check(std::abs(double(chance.numerator) / double(chance.denominator) - chance.value) < 1e-9,
+                    "a fraction that is not its chance", name);
+}
+
+// Without a filter every row can come up: the rows' chances add up to one,
+// and the final rows of a row that stands for others add up to its chance.
+void checkChances(const std::shared_ptr<const Book> &book)
+{
+    for (int t = 0; t < std::min(book->fileTableCount(), 8); ++t) {
+        const tables::Draw draw(book, t);
+        const QByteArray name = draw.table().name.toUtf8();
+        fuzz::check(draw.error().isEmpty(), "a table without a filter cannot be drawn from", name);
+        double total = 0;
+        for (const tables::Draw::RowChance &row : draw.chances()) {
+            checkChance(row.chance, name);
+            total += row.chance.value;
+            if (row.finals.empty())
+                continue;
+            double finals = 0;
+            for (const tables::FinalRow &f : row.finals) {
+                checkChance(f.chance, name);
+                finals += f.chance.value;
+            }
+            fuzz::check(std::abs(finals - row.chance.value) < 1e-9, "final rows do not add up to their row",
+                        name);
+        }
+        fuzz::check(std::abs(total - 1) < 1e-9, "the chances of a table do not add up to one", name);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -101,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(bool(loaded.book), "an accepted file gave no book", bytes);
     checkBook(*loaded.book, bytes);
     checkRolls(*loaded.book);
+    checkChances(loaded.book);
     return 0;
 }
