@@ -5,6 +5,7 @@
 // roll, filter, pick and check. Whatever the arguments, a run either
 // succeeds with nothing on standard error or is refused with one message
 // and nothing on standard output; JSON output parses.
+#include "book.h"
 #include "clirun.h"
 #include "fuzzcheck.h"
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QStringList arguments{QStringLiteral("oddmentor")};
     for (const QByteArray &piece : bytes.split(bytes.contains('\0') ? '\0' : '\n'))
-        arguments << QString::fromUtf8(piece);
+        arguments << tables::pathFromBytes(piece); // as the program takes its arguments on Unix
     // A path could name a device or a huge file anywhere on the machine;
     // names in the current folder and "-" are enough to reach every path
     // through the reader.

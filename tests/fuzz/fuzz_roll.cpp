@@ -4,7 +4,8 @@
 // JSON parses back into the results, each one from the row it names (a row
 // without rolls exactly as written, a row with rolls with its text around
 // them); TSV and the aligned text show the same results, and the text pads
-// its columns no wider than the column width limit.
+// its columns no wider than the column width limit. With --unique no row
+// comes up twice, and --check weighs every file the reader accepts.
 #include "book.h"
 #include "clirun.h"
 #include "fuzzcheck.h"
@@ -28,12 +29,14 @@ using tables::Row;
 constexpr int Count = 20;
 using Result = std::array<QByteArray, 3>; // item, scarcity, cost
 
-fuzz::CliRun roll(const QByteArray &file, const char *format)
+fuzz::CliRun roll(const QByteArray &file, const char *format, int count = Count, bool unique = false)
 {
-    return fuzz::runCli({QStringLiteral("oddmentor"), QStringLiteral("--table"), QStringLiteral("-"),
-                         QStringLiteral("-n"), QString::number(Count), QStringLiteral("--seed"),
-                         QStringLiteral("1"), QStringLiteral("-f"), QLatin1String(format)},
-                        file);
+    QStringList arguments{QStringLiteral("oddmentor"), QStringLiteral("--table"), QStringLiteral("-"),
+                          QStringLiteral("-n"),        QString::number(count),    QStringLiteral("--seed"),
+                          QStringLiteral("1"),         QStringLiteral("-f"),      QLatin1String(format)};
+    if (unique)
+        arguments << QStringLiteral("--unique");
+    return fuzz::runCli(arguments, file);
 }
 
 // Whether text could be what field rolls to: the whole of a field without
@@ -77,15 +80,17 @@ bool comesFrom(const Book &book, const Row &row, const Result &r, std::set<int> 
     return false;
 }
 
-// The results of the JSON output, checked against the table they came from.
-std::vector<Result> readJson(const Book &book, const QByteArray &out)
+// The results of the JSON output, checked against the table they came from,
+// and the row of the table each one names.
+std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vector<int> *rows = nullptr)
 {
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(out, &error);
     fuzz::check(error.error == QJsonParseError::NoError && json.isArray(), "JSON output does not parse", out);
     const QJsonArray array = json.array();
-    fuzz::check(array.size() == Count, "JSON holds another number of results", out);
     const tables::Table &table = book.tables().front();
+    fuzz::check(array.size() == (rows ? std::min<qsizetype>(Count, table.rows.size()) : Count),
+                "JSON holds another number of results", out);
     std::vector<Result> results;
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
@@ -95,6 +100,8 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out)
                     "JSON names another table", out);
         const int row = object.value(QLatin1String("row")).toInt();
         fuzz::check(row >= 1 && row <= int(table.rows.size()), "a JSON result from no row", out);
+        if (rows)
+            rows->push_back(row);
         results.push_back({object.value(QLatin1String("item")).toString().toUtf8(),
                            object.value(QLatin1String("scarcity")).toString().toUtf8(),
                            object.value(QLatin1String("cost")).toString().toUtf8()});
@@ -169,5 +176,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         else
             checkText(results, run.out);
     }
+    if (!loaded.ok())
+        return 0;
+
+    // Without repeats: as many results as the table allows, no row twice.
+    const std::size_t rowCount = loaded.book->tables().front().rows.size();
+    const fuzz::CliRun unique = roll(file, "json", int(std::min<std::size_t>(Count, rowCount)), true);
+    fuzz::check(unique.status == cli::Success, "--unique refused a count the table allows", unique.err);
+    std::vector<int> rows;
+    readJson(*loaded.book, unique.out, &rows);
+    fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
+                unique.out);
+
+    // Every table of the file, weighed.
+    const fuzz::CliRun check =
+        fuzz::runCli({QStringLiteral("oddmentor"), QStringLiteral("--check"), QStringLiteral("-")}, file);
+    fuzz::check(check.status == cli::Success && check.err.isEmpty() && check.out.startsWith('['),
+                "--check failed on a file the reader accepts", check.err);
     return 0;
 }
