@@ -24,10 +24,10 @@ namespace {
 
 constexpr int MaxCount = 1'000'000;
 
-const char HelpText[] = R"(Usage: oddmentor [FILE...]         start the program's windows, with your tables
-       oddmentor --roll CATEGORY [--count N] [--seed S] [--format FORMAT]
-       oddmentor --table FILE [--pick NAME] [--count N] [--seed S] [--format FORMAT]
-       oddmentor --check FILE [--pick NAME]
+const char HelpText[] = R"(Usage: oddmentor [FILE...]        open the windows, with your table files
+       oddmentor --roll CATEGORY [-n N] [-u] [-s S] [-f FORMAT] [filters]
+       oddmentor --table FILE [--pick NAME] [-n N] [-u] [-s S] [-f FORMAT]
+       oddmentor --check FILE [--pick NAME] [filters]
        oddmentor --list [--table FILE]
        oddmentor --dump CATEGORY
 
@@ -37,34 +37,27 @@ own, and prints them on standard output. None of these options opens a
 window or needs a display.
 
 Options:
-  -r, --roll CATEGORY   roll on a built-in table: its number (1 to 7), its
-                        caption in any case ("Common Materials") or its short
-                        name ("common-materials"); --list shows them all
-      --table FILE      roll on a table file of your own instead; '-' reads it
-                        from standard input
-      --pick NAME       with --table or --check: which table of the file
-                        (the first one by default)
-  -n, --count N         how many items, 1 to 1000000 (default 1)
-  -u, --unique          never the same row of the table twice in one run
-      --scarcity LIST   keep only these scarcities, comma-separated, any case
-                        ("common,uncommon")
-      --min-cost AMOUNT keep only items priced at least AMOUNT ("50gp", "5 sp";
-                        1 pp = 10 gp = 20 ep = 100 sp = 1000 cp); an item
-                        without a price never passes a price filter
-      --max-cost AMOUNT keep only items priced at most AMOUNT
-  -s, --seed S          a whole number from 0 to 18446744073709551615: the same
-                        seed, table and count print the same rows on every run
-                        and every machine, and a seeded run never reads the
-                        clock. Without it, each run is seeded from the time of
-                        day as the program's buttons are
-  -f, --format FORMAT   text (aligned columns, the default), tsv or json
-      --check FILE      check a table file and print every row's exact chance
-                        (after the filters, when given)
-  -l, --list            list the seven categories; with --table, the file's
-                        tables and their rows
-      --dump CATEGORY   print a built-in table in the table-file format
-  -h, --help            show this help
-  -v, --version         show the version
+  -r, --roll CATEGORY    roll on a built-in table: 1 to 7, its caption in any
+                         case or its short name (--list shows them)
+      --table FILE       roll on a table file of your own; '-' reads standard
+                         input
+      --pick NAME        with --table or --check: which table of the file
+  -n, --count N          how many items, 1 to 1000000 (default 1)
+  -u, --unique           never the same row of the table twice in one run
+      --scarcity LIST    keep only these scarcities ("common,uncommon")
+      --min-cost AMOUNT  keep only items priced at least AMOUNT ("50gp",
+                         "5 sp"; 1 pp = 10 gp = 20 ep = 100 sp = 1000 cp)
+      --max-cost AMOUNT  keep only items priced at most AMOUNT
+  -s, --seed S           0 to 18446744073709551615: the same seed, table and
+                         count print the same rows on every machine and never
+                         read the clock (unseeded: the time of day)
+  -f, --format FORMAT    text (aligned columns, the default), tsv or json
+      --check FILE       check a table file and print every row's exact chance
+  -l, --list             list the seven categories; with --table, the file's
+                         tables
+      --dump CATEGORY    print a built-in table in the table-file format
+  -h, --help             show this help
+  -v, --version          show the version
 
 An option given more than once takes its last value.
 
@@ -79,7 +72,8 @@ with '#' are comments. 'man 6 oddmentor' tells the rest.
 Examples:
   oddmentor --roll minerals --count 5
   oddmentor -r minerals --scarcity rare --max-cost 10gp -n 3
-  oddmentor --dump minerals > mine.tsv && oddmentor --table mine.tsv -n 10 -f json
+  oddmentor --dump minerals > mine.tsv
+  oddmentor --table mine.tsv -n 10 -f json
 
 Exit status: 0 on success, 1 when standard output cannot be written, 2 for
 bad arguments or a bad table file (nothing is printed on standard output then).
@@ -580,7 +574,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                 take(result);
             }
         };
-        writeRolls(writer, category, request.format, results);
+        writeRolls(writer, category, rolled, request.format, results);
         break;
     }
     }

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstring>
+
 namespace cli {
 namespace {
 
@@ -48,7 +50,12 @@ BlockWriter::BlockWriter(QIODevice &device) : m_device(device)
 
 void BlockWriter::write(QByteArrayView bytes)
 {
-    m_buffer.append(bytes);
+    // In place rather than through QByteArray::append: results come in many
+    // short pieces.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(m_buffer.data() + at, bytes.data(), std::size_t(bytes.size()));
     if (m_buffer.size() >= BlockSize)
         flush();
 }
@@ -83,20 +90,57 @@ void Columns::widen(std::initializer_list<QByteArrayView> cells)
     }
 }
 
-void Columns::write(BlockWriter &out, std::initializer_list<QByteArrayView> cells) const
+QByteArray Columns::line(std::initializer_list<QByteArrayView> cells) const
 {
-    static const QByteArray spaces(MaxWidth + 2, ' ');
+    QByteArray out;
     std::size_t i = 0;
     for (const QByteArrayView cell : cells) {
-        out.write(cell);
+        out += cell;
         if (++i < cells.size())
-            out.write(
-                QByteArrayView(spaces).first(std::max<qsizetype>(m_widths[i - 1] - characters(cell), 0) + 2));
+            out += QByteArray(std::max<qsizetype>(m_widths[i - 1] - characters(cell), 0) + 2, ' ');
     }
-    out.write("\n");
+    return out + '\n';
 }
 
-void writeRolls(BlockWriter &out, const QString &category, Format format, const Results &results)
+void Columns::write(BlockWriter &out, std::initializer_list<QByteArrayView> cells) const
+{
+    out.write(line(cells));
+}
+
+namespace {
+
+// Lines already formatted for results that are a row's text as written,
+// by the table and row they ended on: such a row is formatted once however
+// often it comes up.
+class LineCache {
+public:
+    // The line for r, made by make on first use; made afresh for a result
+    // with rolls in it.
+    template<typename Make> const QByteArray &line(const tables::Result &r, Make make)
+    {
+        if (r.rolled) {
+            m_fresh = make();
+            return m_fresh;
+        }
+        if (m_lines.size() <= std::size_t(r.finalTable))
+            m_lines.resize(std::size_t(r.finalTable) + 1);
+        auto &lines = m_lines[std::size_t(r.finalTable)];
+        if (lines.size() < std::size_t(r.finalRow))
+            lines.resize(std::size_t(r.finalRow));
+        QByteArray &cached = lines[std::size_t(r.finalRow - 1)];
+        if (cached.isNull())
+            cached = make();
+        return cached;
+    }
+
+private:
+    std::vector<std::vector<QByteArray>> m_lines;
+    QByteArray m_fresh;
+};
+
+} // namespace
+
+void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results)
 {
     switch (format) {
     case Format::Text: {
@@ -104,28 +148,55 @@ void writeRolls(BlockWriter &out, const QString &category, Format format, const 
         // measures them, a second prints the same results.
         Columns columns;
         columns.widen({"Item", "Scarcity", "Cost"});
-        results([&](const tables::Result &r) { columns.widen({r.item, r.scarcity, r.cost}); });
-        columns.write(out, {"Item", "Scarcity", "Cost"});
-        results([&](const tables::Result &r) { columns.write(out, {r.item, r.scarcity, r.cost}); });
-        break;
-    }
-    case Format::Tsv:
-        out.write("item\tscarcity\tcost\n");
+        LineCache measured;
         results([&](const tables::Result &r) {
-            out.write(r.item);
-            out.write("\t");
-            out.write(r.scarcity);
-            out.write("\t");
-            out.write(r.cost);
-            out.write("\n");
+            measured.line(r, [&] {
+                columns.widen({r.item, r.scarcity, r.cost});
+                return QByteArray("");
+            });
+        });
+        columns.write(out, {"Item", "Scarcity", "Cost"});
+        LineCache lines;
+        results([&](const tables::Result &r) {
+            out.write(lines.line(r, [&] { return columns.line({r.item, r.scarcity, r.cost}); }));
         });
         break;
+    }
+    case Format::Tsv: {
+        out.write("item\tscarcity\tcost\n");
+        LineCache lines;
+        results([&](const tables::Result &r) {
+            if (r.rolled) { // made once only: straight out, piece by piece
+                for (const QByteArrayView piece :
+                     {QByteArrayView(r.item), QByteArrayView("\t"), QByteArrayView(r.scarcity),
+                      QByteArrayView("\t"), QByteArrayView(r.cost), QByteArrayView("\n")})
+                    out.write(piece);
+                return;
+            }
+            out.write(lines.line(r, [&] {
+                return r.item.toByteArray() + '\t' + r.scarcity.toByteArray() + '\t' + r.cost.toByteArray()
+                    + '\n';
+            }));
+        });
+        break;
+    }
     case Format::Json: {
         // One compact object per line, so the array streams out in blocks
         // instead of being built whole in memory first.
         out.write("[");
         bool first = true;
+        // A result that is a row as written, not reached through another
+        // table, is formatted once however often it comes up.
+        std::vector<QByteArray> asWritten;
         results([&](const tables::Result &r) {
+            out.write(first ? "\n" : ",\n");
+            first = false;
+            const bool same = !r.rolled && r.finalRow == r.row && r.finalTable == table;
+            if (same && std::size_t(r.row) <= asWritten.size()
+                && !asWritten[std::size_t(r.row - 1)].isNull()) {
+                out.write(asWritten[std::size_t(r.row - 1)]);
+                return;
+            }
             const QJsonObject object{
                 {QStringLiteral("item"), QString::fromUtf8(r.item)},
                 {QStringLiteral("scarcity"), QString::fromUtf8(r.scarcity)},
@@ -133,9 +204,13 @@ void writeRolls(BlockWriter &out, const QString &category, Format format, const 
                 {QStringLiteral("category"), category},
                 {QStringLiteral("row"), r.row},
             };
-            out.write(first ? "\n" : ",\n");
-            out.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-            first = false;
+            const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+            if (same) {
+                if (asWritten.size() < std::size_t(r.row))
+                    asWritten.resize(std::size_t(r.row));
+                asWritten[std::size_t(r.row - 1)] = line;
+            }
+            out.write(line);
         });
         out.write("\n]\n");
         break;

@@ -47,6 +47,7 @@ class Columns {
 public:
     static constexpr qsizetype MaxWidth = 40;
     void widen(std::initializer_list<QByteArrayView> cells);
+    QByteArray line(std::initializer_list<QByteArrayView> cells) const;
     void write(BlockWriter &out, std::initializer_list<QByteArrayView> cells) const;
 
 private:
@@ -57,8 +58,8 @@ private:
 // again, it gives the same results.
 using Results = std::function<void(const std::function<void(const tables::Result &)> &)>;
 
-// Writes the results in the given format; category names the rolled table
-// in JSON.
-void writeRolls(BlockWriter &out, const QString &category, Format format, const Results &results);
+// Writes the results in the given format; category names the rolled table,
+// the table'th of its book, in JSON.
+void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results);
 
 } // namespace cli

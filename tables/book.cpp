@@ -6,9 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #ifdef Q_OS_UNIX
@@ -50,7 +50,7 @@ struct BookBuilder {
             table.rows.reserve(std::size_t(source.rowCount()));
             const auto plain = [](std::string_view text) {
                 Field f;
-                f.parts.push_back({Part::Kind::Text, QByteArray(text.data(), qsizetype(text.size()))});
+                f.text = QByteArray(text.data(), qsizetype(text.size()));
                 return f;
             };
             for (int k = 1; k <= source.rowCount(); ++k) {
@@ -71,42 +71,67 @@ struct BookBuilder {
         table.weights = roller::WeightedRows(weights);
     }
 
-    // A dice roll such as 2d6, d20, 1d4+1 or 3d6*10; a null optional when
-    // text is not one. Sets error for one that is malformed or out of range.
-    bool parseDice(const QString &text, Part &part, QString &why)
+    // Whether text is a dice roll such as 2d6, d20, 1d4+1 or 3d6*10, read
+    // into part; false when it is not one (a table name). Sets why for one
+    // that is malformed or out of range. Read by hand: a million rows of
+    // dice must load in well under a second.
+    static bool parseDice(const QString &text, Part &part, QString &why)
     {
-        static const QRegularExpression looksLikeDice(QStringLiteral("^[0-9]*[dD][0-9]|^[0-9]+[dD]"));
-        if (!looksLikeDice.match(text).hasMatch())
-            return false;
-        static const QRegularExpression dice(
-            QStringLiteral("^([0-9]*)[dD]([0-9]+)(?:\\s*([-+*])\\s*([0-9]+))?$"));
-        const auto m = dice.match(text);
+        qsizetype i = 0;
+        const auto digits = [&] {
+            const qsizetype from = i;
+            while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+                ++i;
+            return text.sliced(from, i - from);
+        };
+        const auto spaces = [&] {
+            while (i < text.size() && text[i] == QLatin1Char(' '))
+                ++i;
+        };
+        const QString count = digits();
+        const bool d = i < text.size() && (text[i] == QLatin1Char('d') || text[i] == QLatin1Char('D'));
+        const bool digitAfter = d && i + 1 < text.size() && text[i + 1].isDigit();
+        if (!d || (count.isEmpty() && !digitAfter))
+            return false; // "dragons", "3", "gems"
+        ++i;
+        const QString sides = digits();
+        spaces();
+        QChar op;
+        QString operand;
+        if (i < text.size()
+            && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-') || text[i] == QLatin1Char('*'))) {
+            op = text[i++];
+            spaces();
+            operand = digits();
+        }
         const QString shown = QStringLiteral("{%1}").arg(text);
-        if (!m.hasMatch()) {
+        if (sides.isEmpty() || i < text.size() || (!op.isNull() && operand.isEmpty())) {
             why = QStringLiteral("'%1' is not a dice roll: write {NdM}, {dM}, {NdM+K}, {NdM-K} or {NdM*K}")
                       .arg(shown);
             return true;
         }
-        // Lengths first, so that a long run of digits cannot overflow.
-        const auto number = [](const QString &digits, qint64 limit) {
-            const QString trimmed = QString(digits).remove(QRegularExpression(QStringLiteral("^0+(?=.)")));
-            return trimmed.size() > 9 ? limit + 1 : trimmed.toLongLong();
+        // Leading zeros count for nothing; past nine digits a number is out
+        // of every range, and is not read, so it cannot overflow.
+        const auto number = [](QString digitsOf, qint64 limit) {
+            while (digitsOf.size() > 1 && digitsOf.front() == QLatin1Char('0'))
+                digitsOf.remove(0, 1);
+            return digitsOf.size() > 9 ? limit + 1 : digitsOf.toLongLong();
         };
-        const qint64 count = m.captured(1).isEmpty() ? 1 : number(m.captured(1), 100);
-        const qint64 sides = number(m.captured(2), 1000);
-        const qint64 operand = m.captured(3).isEmpty() ? 0 : number(m.captured(4), 1'000'000);
-        if (count < 1 || count > 100)
-            why = QStringLiteral("'%1' rolls %2 dice; roll 1 to 100").arg(shown).arg(m.captured(1));
-        else if (sides < 2 || sides > 1000)
-            why = QStringLiteral("'%1' has dice of %2 sides; dice have 2 to 1000").arg(shown, m.captured(2));
-        else if (operand > 1'000'000)
+        const qint64 n = count.isEmpty() ? 1 : number(count, 100);
+        const qint64 m = number(sides, 1000);
+        const qint64 k = operand.isEmpty() ? 0 : number(operand, 1'000'000);
+        if (n < 1 || n > 100)
+            why = QStringLiteral("'%1' rolls %2 dice; roll 1 to 100").arg(shown, count);
+        else if (m < 2 || m > 1000)
+            why = QStringLiteral("'%1' has dice of %2 sides; dice have 2 to 1000").arg(shown, sides);
+        else if (k > 1'000'000)
             why = QStringLiteral("'%1' adds or multiplies by %2; the number may be 0 to 1000000")
-                      .arg(shown, m.captured(4));
+                      .arg(shown, operand);
         part.kind = Part::Kind::Dice;
-        part.count = int(count);
-        part.sides = int(sides);
-        part.op = m.captured(3).isEmpty() ? 0 : m.captured(3).at(0).toLatin1();
-        part.operand = operand;
+        part.count = int(n);
+        part.sides = int(m);
+        part.op = op.isNull() ? 0 : op.toLatin1();
+        part.operand = k;
         return true;
     }
 
@@ -114,6 +139,12 @@ struct BookBuilder {
     // be resolved once every table of the file is known.
     bool compile(const QByteArray &text, int line, Field &field, std::vector<QString> &names)
     {
+        // Most fields roll nothing: they keep the file's bytes as they are.
+        if (std::none_of(text.begin(), text.end(),
+                         [](char c) { return c == '{' || c == '}' || c == '\\'; })) {
+            field.text = text;
+            return true;
+        }
         QByteArray literal;
         const auto flush = [&] {
             if (!literal.isEmpty())
@@ -155,6 +186,11 @@ struct BookBuilder {
             }
         }
         flush();
+        // Only escapes: plain text after all.
+        if (field.parts.size() <= 1 && (field.parts.empty() || field.parts[0].kind == Part::Kind::Text)) {
+            field.text = field.parts.empty() ? QByteArray() : field.parts[0].text;
+            field.parts.clear();
+        }
         return true;
     }
 
@@ -205,7 +241,8 @@ struct BookBuilder {
                     && textRow.scarcity.isEmpty() && textRow.cost.isEmpty())
                     row.standsFor = WholeRow;
                 if (textRow.cost.isEmpty())
-                    row.cost.parts = {Part{Part::Kind::Text, QByteArrayLiteral("--")}};
+                    row.cost.text = QByteArrayLiteral("--");
+                row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
                 table.rows.push_back(std::move(row));
             }
             book.m_tables.push_back(std::move(table));
@@ -266,7 +303,7 @@ struct BookBuilder {
         std::vector<int> path;
 
         const auto fieldLength = [&](const Field &field) {
-            qint64 length = 0;
+            qint64 length = field.text.size();
             for (const Part &part : field.parts) {
                 if (part.kind == Part::Kind::Text)
                     length += part.text.size();
@@ -339,6 +376,15 @@ Loaded refused(int line, const QString &reason)
     return loaded;
 }
 
+// Appends bytes to out in place: cheaper than QByteArray::append, which
+// goes through the general insert, for the many short pieces of a result.
+void appendBytes(QByteArray &out, const char *bytes, qsizetype n)
+{
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, bytes, std::size_t(n));
+}
+
 // Appends the decimal digits of a dice roll.
 void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
 {
@@ -362,7 +408,7 @@ void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
     } while (value);
     if (negative)
         *--at = '-';
-    out.append(at, end - at);
+    appendBytes(out, at, end - at);
 }
 
 const Row &drawRow(const Book &book, int table, roller::RandomSource &source, int *number = nullptr)
@@ -387,9 +433,10 @@ void appendItem(const Book &book, int table, roller::RandomSource &source, QByte
 
 void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out)
 {
+    appendBytes(out, field.text.constData(), field.text.size());
     for (const Part &part : field.parts) {
         switch (part.kind) {
-        case Part::Kind::Text: out.append(part.text); break;
+        case Part::Kind::Text: appendBytes(out, part.text.constData(), part.text.size()); break;
         case Part::Kind::Dice: rollDice(part, source, out); break;
         case Part::Kind::Table: appendItem(book, part.table, source, out); break;
         }
@@ -541,18 +588,32 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
     result.row = row;
     result.finalTable = table;
     result.finalRow = row;
-    result.item.resize(0);
-    result.scarcity.resize(0);
-    result.cost.resize(0);
-    appendField(book, r.item, source, result.item);
-    appendField(book, r.scarcity, source, result.scarcity);
-    appendField(book, r.cost, source, result.cost);
+    result.rolled = r.rolls;
+    if (!r.rolls) { // the common case, a row as written
+        result.item = r.item.text;
+        result.scarcity = r.scarcity.text;
+        result.cost = r.cost.text;
+        return;
+    }
+    int i = 0;
+    for (auto [field, out] : {std::pair{&r.item, &result.item}, std::pair{&r.scarcity, &result.scarcity},
+                              std::pair{&r.cost, &result.cost}}) {
+        QByteArray &buffer = result.buffers[i++];
+        if (field->isPlain()) {
+            *out = field->text;
+            continue;
+        }
+        buffer.resize(0);
+        appendField(book, *field, source, buffer);
+        *out = buffer;
+    }
 }
 
 QByteArray sourceText(const Book &book, const Field &field)
 {
     QByteArray out;
-    for (const Part &part : field.parts) {
+    const Part plain{Part::Kind::Text, field.text};
+    for (const Part &part : field.isPlain() ? std::vector<Part>{plain} : field.parts) {
         switch (part.kind) {
         case Part::Kind::Text:
             for (const char c : part.text) {
@@ -578,9 +639,7 @@ QByteArray sourceText(const Book &book, const Field &field)
 roller::DrawnRow TableRows::draw(roller::RandomSource &source)
 {
     rollResult(*m_book, m_table, source, m_result);
-    const auto view = [](const QByteArray &b) {
-        return std::string_view(b.constData(), std::size_t(b.size()));
-    };
+    const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
     return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
 }
 

@@ -8,6 +8,7 @@
 #include "weighted.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -33,13 +34,13 @@ struct Part {
     int table = -1; // Kind::Table: index into Book::tables()
 };
 
-// A field as written, compiled. A field with no roll in it is one Text part
-// (or none, when empty), so plain rows cost nothing to roll.
+// A field as written, compiled. A field that rolls nothing keeps its text
+// whole and has no parts, so plain rows cost nothing to load or roll.
 struct Field {
-    std::vector<Part> parts;
-    bool isPlain() const { return parts.size() <= 1 && (parts.empty() || parts[0].kind == Part::Kind::Text); }
-    // The text of a plain field.
-    QByteArray plainText() const { return parts.empty() ? QByteArray() : parts[0].text; }
+    QByteArray text;         // the field, when it rolls nothing
+    std::vector<Part> parts; // the pieces of a field that rolls something
+    bool isPlain() const { return parts.empty(); }
+    QByteArray plainText() const { return text; }
 };
 
 struct Row {
@@ -47,6 +48,7 @@ struct Row {
     std::uint32_t weight = 1;
     int line = 0;       // line in the file; 0 for built-in rows
     int standsFor = -1; // index of the table this row draws a whole row of; -1 for an ordinary row
+    bool rolls = false; // some field of it rolls dice or another table
 };
 
 struct Table {
@@ -102,11 +104,20 @@ QByteArray bytesOfPath(const QString &path);
 std::shared_ptr<const Book> builtInBook();
 
 // One rolled result: the three fields of the row it finally became, with
-// every roll inside them done.
+// every roll inside them done. A field that rolled nothing is the row's own
+// text, copied nowhere; a rolled one is written into the result's buffers,
+// kept from roll to roll. Either way the views hold until the next roll
+// into the same result (and while the book lives).
 struct Result {
-    QByteArray item, scarcity, cost;
+    Result() = default;
+    Result(const Result &) = delete; // the views may point into its own buffers
+    Result &operator=(const Result &) = delete;
+
+    QByteArrayView item, scarcity, cost;
     int row = 0;                       // the row of the rolled table it came from, 1 to rowCount
     int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
+    bool rolled = false; // a field of it was rolled; false when it is the final row's text as written
+    QByteArray buffers[3];
 };
 
 // Rolls one result from table `table` of book into result (whose buffers

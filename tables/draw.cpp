@@ -74,7 +74,7 @@ struct Weigher {
 
     Outcomes field(const Field &f)
     {
-        Outcomes out{{QByteArray(), 1.0}};
+        Outcomes out{{f.text, 1.0}};
         for (const Part &part : f.parts) {
             Outcomes piece;
             switch (part.kind) {
@@ -178,7 +178,7 @@ std::optional<double> copperValue(QByteArrayView text)
     return value * coin->second;
 }
 
-bool Filter::accepts(const QByteArray &scarcity, const QByteArray &cost) const
+bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
 {
     if (!scarcities.isEmpty() && !scarcities.contains(trimmed(scarcity).toByteArray().toLower()))
         return false;
@@ -378,12 +378,15 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
 
 std::vector<Draw::RowChance> Draw::chances() const
 {
-    // Fractions are exact while every pass chance is 0 or 1.
+    // Fractions are exact while every pass chance of the table is 0 or 1;
+    // worked out once per table.
+    std::vector<signed char> exactness(m_pass.size(), -1);
     const auto exact = [&](int t) {
-        for (const double p : m_pass[std::size_t(t)])
-            if (p != 0 && p != 1)
-                return false;
-        return true;
+        signed char &known = exactness[std::size_t(t)];
+        if (known < 0)
+            known = std::all_of(m_pass[std::size_t(t)].begin(), m_pass[std::size_t(t)].end(),
+                                [](double p) { return p == 0 || p == 1; });
+        return known == 1;
     };
     const auto rowChance = [&](int t, std::size_t i) {
         const Table &tab = m_book->tables()[std::size_t(t)];

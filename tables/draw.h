@@ -24,7 +24,7 @@ struct Filter {
     QList<QByteArray> scarcities;           // lower case; empty keeps every scarcity
     std::optional<double> minCost, maxCost; // in copper pieces, both ends kept
     bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
-    bool accepts(const QByteArray &scarcity, const QByteArray &cost) const;
+    bool accepts(QByteArrayView scarcity, QByteArrayView cost) const;
 };
 
 // A chance as a fraction, when it can be written as one, and as a number.

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tables {
 namespace {
@@ -54,7 +55,7 @@ QString unprintable(QByteArrayView line, bool comment)
                 .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')),
                      placeOf(line, i, comment));
         }
-        if (line.sliced(i).startsWith("\xEF\xBB\xBF"))
+        if (c == 0xEF && line.sliced(i).startsWith("\xEF\xBB\xBF"))
             return QStringLiteral("a byte-order mark (U+FEFF) %1; it belongs only at the start of the file")
                 .arg(placeOf(line, i, comment));
     }
@@ -129,7 +130,10 @@ TextFile parseText(const QByteArray &bytes)
     };
     while (!rest.isEmpty()) {
         ++lineNumber;
-        const qsizetype end = rest.indexOf('\n');
+        // memchr: QByteArrayView::indexOf takes a slower general path.
+        const auto *newline =
+            static_cast<const char *>(std::memchr(rest.data(), '\n', std::size_t(rest.size())));
+        const qsizetype end = newline ? newline - rest.data() : -1;
         QByteArrayView line = end < 0 ? rest : rest.first(end);
         rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
         if (line.endsWith('\r'))
@@ -160,7 +164,9 @@ TextFile parseText(const QByteArray &bytes)
         QByteArrayView fields[4];
         int fieldCount = 0;
         for (qsizetype from = 0;; ++fieldCount) {
-            const qsizetype tab = line.indexOf('\t', from);
+            const auto *at = static_cast<const char *>(
+                std::memchr(line.data() + from, '\t', std::size_t(line.size() - from)));
+            const qsizetype tab = at ? at - line.data() : -1;
             if (fieldCount < 4)
                 fields[fieldCount] = trimSpaces(line.sliced(from, (tab < 0 ? line.size() : tab) - from));
             if (tab < 0) {

@@ -1,5 +1,6 @@
 #include "catalogue.h"
 #include "commandline.h"
+#include "output.h"
 
 #include <QtTest>
 
@@ -105,6 +106,7 @@ private slots:
     void jsonReadsBack_data();
     void jsonReadsBack();
     void textColumnsLineUp();
+    void hugeCellOverflowsItsColumn();
     void listShowsEveryCategory();
     void dumpRollsBack_data();
     void dumpRollsBack();
@@ -491,6 +493,31 @@ void TestCommandLine::textColumnsLineUp()
     QCOMPARE(scarcityAt, widest + 2); // no wider than the widest item needs
 }
 
+void TestCommandLine::hugeCellOverflowsItsColumn()
+{
+    // One 1 MiB item among short rows: the text format once padded every
+    // line to its width, writing gigabytes. Now a long cell overflows and
+    // the output stays in proportion to the rows drawn, as tsv's does.
+    QByteArray bytes;
+    for (int i = 0; i < 99; ++i)
+        bytes += "Cup " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    bytes += QByteArray(1 << 20, 'x') + "\tRare\t9 gp\n";
+    writeFile(path(QStringLiteral("huge.tsv")), bytes);
+    const QStringList args{"--table", path(QStringLiteral("huge.tsv")), "-n", "1000", "-s", "3"};
+    const Run text = runCli(args + QStringList{"-f", "text"});
+    const Run tsv = runCli(args + QStringList{"-f", "tsv"});
+    QCOMPARE(text.status, 0);
+    QVERIFY(tsv.out.count("xxxxxxxxxx\t") > 0); // the huge row was drawn
+    QVERIFY2(text.out.size() < tsv.out.size() + 1001 * 2 * (cli::Columns::MaxWidth + 2),
+             qPrintable(QString::number(text.out.size())));
+    // Short rows still line up under the header.
+    const QList<QByteArray> lines = text.out.split('\n');
+    const qsizetype scarcityAt = lines.first().indexOf("Scarcity");
+    for (const QByteArray &line : lines.mid(1))
+        if (line.startsWith("Cup"))
+            QCOMPARE(line.indexOf("Common"), scarcityAt);
+}
+
 void TestCommandLine::listShowsEveryCategory()
 {
     const Run run = runCli({"--list"});
@@ -602,11 +629,19 @@ void TestCommandLine::helpCoversEveryOption()
 {
     const QString help = QString::fromUtf8(runCli({"--help"}).out);
     for (const char *option :
-         {"-r, --roll", "--table FILE", "'-' reads it\n                        from standard input",
-          "-n, --count", "-s, --seed", "-f, --format", "-l, --list", "--dump", "-h, --help", "-v, --version",
-          "never reads the\n                        clock"})
+         {"-r, --roll", "--table FILE", "'-' reads standard\n                         input", "--pick NAME",
+          "-n, --count", "-u, --unique", "--scarcity LIST", "--min-cost AMOUNT", "--max-cost AMOUNT",
+          "-s, --seed", "-f, --format", "--check FILE", "-l, --list", "--dump", "-h, --help", "-v, --version",
+          "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
-    QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 2); // two examples
+    // A terminal's worth: no line wider than 79 columns, no section longer
+    // than 24 lines.
+    for (const QString &section : help.split(QStringLiteral("\n\n"))) {
+        QVERIFY2(section.count(QLatin1Char('\n')) < 24, qPrintable(section));
+        for (const QString &line : section.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 79, qPrintable(line));
+    }
+    QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 3); // the examples
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
 }
 

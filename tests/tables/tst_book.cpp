@@ -181,9 +181,9 @@ void TestBook::fieldsRollAsWritten()
     random.values = {v(1, 1), v(6, 6), v(1, 4), v(4, 4), v(3, 10), v(1, 20), v(2, 2), v(1, 2), v(2, 4)};
     tables::Result result;
     tables::rollResult(*loaded.book, 0, random, result);
-    QCOMPARE(result.item, QByteArray("{6} 6 \\ 30 -24 Opal"));
-    QCOMPARE(result.scarcity, QByteArray("Garnet"));
-    QCOMPARE(result.cost, QByteArray("2 gp"));
+    QCOMPARE(result.item.toByteArray(), QByteArray("{6} 6 \\ 30 -24 Opal"));
+    QCOMPARE(result.scarcity.toByteArray(), QByteArray("Garnet"));
+    QCOMPARE(result.cost.toByteArray(), QByteArray("2 gp"));
     QCOMPARE(random.draws, 9);
 }
 
@@ -198,17 +198,19 @@ void TestBook::v1RowsDrawOneValueEach()
     random.values = {0.5, 0.9, 0.7};
     tables::Result result;
     tables::rollResult(*loaded.book, 0, random, result);
-    QCOMPARE(result.item + '|' + result.cost, QByteArray("Cup|1 cp"));
+    QCOMPARE(result.item.toByteArray() + '|' + result.cost.toByteArray(), QByteArray("Cup|1 cp"));
     QCOMPARE(random.draws, 1);
     tables::rollResult(*loaded.book, 0, random, result);
-    QCOMPARE(result.item + '|' + result.scarcity + '|' + result.cost, QByteArray("Pot|Rare|2 sp"));
+    QCOMPARE(result.item.toByteArray() + '|' + result.scarcity.toByteArray() + '|'
+                 + result.cost.toByteArray(),
+             QByteArray("Pot|Rare|2 sp"));
     QCOMPARE(result.row, 2);
     QCOMPARE(result.finalRow, 2);
     QCOMPARE(random.draws, 3);
     // An empty cost prints as "--" in an ordinary row.
     random.values = {0.1, 0.1};
     tables::rollResult(*loaded.book, 1, random, result);
-    QCOMPARE(result.cost, QByteArray("--"));
+    QCOMPARE(result.cost.toByteArray(), QByteArray("--"));
 }
 
 void TestBook::copperValue_data()

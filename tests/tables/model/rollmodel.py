@@ -6,10 +6,13 @@ compares the rows with what the program prints; exits 1 on any difference.
 
 Usage: rollmodel.py PROGRAM FILE..."""
 import math
+import os
 import re
 import struct
+import shutil
 import subprocess
 import sys
+import tempfile
 
 MASK = (1 << 64) - 1
 
@@ -178,7 +181,17 @@ def main():
                 failures += 1
                 at = next(i for i in range(min(len(got), len(expected))) if got[i] != expected[i])
                 print(f"{path} seed {seed}, line {at}: program {got[at]!r}, model {expected[at]!r}")
-    print(f"{len(files) * 5 - failures} passed, {failures} failed")
+    # A file whose name is not UTF-8 (a Latin-1 name) is opened by its bytes.
+    with tempfile.TemporaryDirectory() as folder:
+        name = os.path.join(os.fsencode(folder), b"caf\xe9.tsv")
+        shutil.copy(os.fsencode(files[-1]), name)
+        args = [os.fsencode(program), b"--table", name, b"-n", b"50", b"-s", b"7", b"-f", b"tsv"]
+        got = subprocess.run(args, capture_output=True)
+        want = subprocess.run([program, "--table", files[-1], "-n", "50", "-s", "7", "-f", "tsv"], capture_output=True)
+        if got.returncode != 0 or got.stdout != want.stdout:
+            failures += 1
+            print(f"a Latin-1 file name: status {got.returncode}, {got.stderr!r}")
+    print(f"{len(files) * 5 + 1 - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 
