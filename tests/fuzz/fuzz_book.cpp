@@ -76,11 +76,14 @@ void checkRolls(const Book &book)
             fuzz::check(row.standsFor < 0, "a result stopped at a row that stands for another");
             fuzz::check(result.item.size() + result.scarcity.size() + result.cost.size()
                             <= tables::MaxResultBytes,
-                        "a result longer than the limit", result.item);
-            if (row.item.isPlain() && row.scarcity.isPlain() && row.cost.isPlain())
+                        "a result longer than the limit", result.item.toByteArray());
+            const bool plain = row.item.isPlain() && row.scarcity.isPlain() && row.cost.isPlain();
+            fuzz::check(result.rolled != plain, "a result says it rolled when its row rolls nothing, or not",
+                        result.item.toByteArray());
+            if (plain)
                 fuzz::check(result.item == row.item.plainText() && result.scarcity == row.scarcity.plainText()
                                 && result.cost == row.cost.plainText(),
-                            "a plain row came back changed", result.item);
+                            "a plain row came back changed", result.item.toByteArray());
         }
     }
 }
