@@ -210,13 +210,17 @@ struct BookBuilder {
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
             // Two tables of one name would make every reference ambiguous.
-            if (!source.name.isEmpty())
-                for (const Table &earlier : book.m_tables)
-                    if (earlier.line > 0 && nameKey(earlier.name) == nameKey(source.name))
-                        return fail(source.line,
-                                    QStringLiteral("a second table named '%1' (the first is on line %2)")
-                                        .arg(source.name)
-                                        .arg(earlier.line));
+            if (source.name.isEmpty()) {
+                book.m_unnamed = int(book.m_tables.size());
+            } else {
+                const QString key = nameKey(source.name);
+                if (const auto earlier = book.m_named.constFind(key); earlier != book.m_named.constEnd())
+                    return fail(source.line,
+                                QStringLiteral("a second table named '%1' (the first is on line %2)")
+                                    .arg(source.name)
+                                    .arg(book.m_tables[std::size_t(*earlier)].line));
+                book.m_named.insert(key, int(book.m_tables.size()));
+            }
             table.rows.reserve(source.rows.size());
             for (const TextRow &textRow : source.rows) {
                 Row row;
@@ -450,11 +454,10 @@ int Book::find(const QString &text) const
     const QString key = nameKey(text);
     // A named table of the file, then the file's unnamed first table, then
     // a built-in one.
-    for (int pass = 0; pass < 2; ++pass)
-        for (int t = 0; t < m_fileTables; ++t)
-            if ((m_tables[std::size_t(t)].line > 0) == (pass == 0)
-                && nameKey(m_tables[std::size_t(t)].name) == key)
-                return t;
+    if (const auto named = m_named.constFind(key); named != m_named.constEnd())
+        return *named;
+    if (m_unnamed >= 0 && nameKey(m_tables[std::size_t(m_unnamed)].name) == key)
+        return m_unnamed;
     const int category = categoryNamed(text);
     for (int t = m_fileTables; t < int(m_tables.size()); ++t)
         if (m_tables[std::size_t(t)].category == category)

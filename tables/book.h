@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QIODevice>
 #include <QString>
 
@@ -73,6 +74,8 @@ private:
     friend struct BookBuilder;
     std::vector<Table> m_tables;
     int m_fileTables = 0;
+    QHash<QString, int> m_named; // the file's [Name] tables by nameKey()
+    int m_unnamed = -1;          // the rows before the first [Name] line, if any
 };
 
 // A book, or why the file was refused: the reason and the line it is on

@@ -144,6 +144,28 @@ Chance times(const Chance &a, const Chance &b)
     return c;
 }
 
+// a + b as a fraction, or no fraction when it does not fit.
+Chance plus(const Chance &a, const Chance &b)
+{
+    Chance c;
+    c.value = a.value + b.value;
+    if (a.denominator == 0 || b.denominator == 0)
+        return c;
+    const unsigned long long most = ~0ULL;
+    const unsigned long long g = gcd(a.denominator, b.denominator);
+    const unsigned long long fa = b.denominator / g, fb = a.denominator / g; // a scales by fa, b by fb
+    if (a.denominator > most / fa || (a.numerator && fa > most / a.numerator)
+        || (b.numerator && fb > most / b.numerator))
+        return c;
+    const unsigned long long na = a.numerator * fa, nb = b.numerator * fb;
+    if (na > most - nb)
+        return c;
+    const unsigned long long n = na + nb, d = a.denominator * fa, r = std::max(gcd(n, d), 1ULL);
+    c.numerator = n / r;
+    c.denominator = d / r;
+    return c;
+}
+
 Chance fraction(unsigned long long numerator, unsigned long long denominator, double value)
 {
     const unsigned long long g = gcd(numerator, denominator);
@@ -397,25 +419,50 @@ std::vector<Draw::RowChance> Draw::chances() const
             return Chance{0, 0, value};
         return fraction((unsigned long long)weighted, (unsigned long long)cumulative.back(), value);
     };
-    std::function<void(int, const Chance &, std::vector<FinalRow> &)> finals =
-        [&](int t, const Chance &reach, std::vector<FinalRow> &out) {
-            const Table &tab = m_book->tables()[std::size_t(t)];
-            for (std::size_t i = 0; i < tab.rows.size(); ++i) {
-                if (m_pass[std::size_t(t)][i] == 0)
-                    continue;
-                const Chance c = times(reach, rowChance(t, i));
-                if (tab.rows[i].standsFor >= 0)
-                    finals(tab.rows[i].standsFor, c, out);
-                else
-                    out.push_back({t, int(i) + 1, c});
+    // The final rows of each table with their chances within it, worked out
+    // once per table and summed over every way of reaching them: the paths
+    // through tables of whole rows can be far too many to follow one by one.
+    std::map<int, std::vector<FinalRow>> memo;
+    std::function<const std::vector<FinalRow> &(int)> finalsOf = [&](int t) -> const std::vector<FinalRow> & {
+        if (const auto known = memo.find(t); known != memo.end())
+            return known->second;
+        const Table &tab = m_book->tables()[std::size_t(t)];
+        std::vector<FinalRow> out;
+        QHash<qint64, std::size_t> index;
+        const auto add = [&](int table, int row, const Chance &c) {
+            const qint64 key = (qint64(table) << 32) | row;
+            if (const auto at = index.constFind(key); at != index.constEnd()) {
+                out[*at].chance = plus(out[*at].chance, c);
+            } else {
+                index.insert(key, out.size());
+                out.push_back({table, row, c});
             }
         };
+        std::map<int, Chance> throughTable; // rows standing for rows of each table, summed
+        for (std::size_t i = 0; i < tab.rows.size(); ++i) {
+            if (m_pass[std::size_t(t)][i] == 0)
+                continue;
+            const Chance c = rowChance(t, i);
+            const int target = tab.rows[i].standsFor;
+            if (target < 0)
+                add(t, int(i) + 1, c);
+            else if (const auto at = throughTable.find(target); at != throughTable.end())
+                at->second = plus(at->second, c);
+            else
+                throughTable.emplace(target, c);
+        }
+        for (const auto &[target, reach] : throughTable)
+            for (const FinalRow &f : finalsOf(target))
+                add(f.table, f.row, times(reach, f.chance));
+        return memo[t] = std::move(out);
+    };
     std::vector<RowChance> out;
     const Table &tab = table();
     for (std::size_t i = 0; i < tab.rows.size(); ++i) {
         RowChance rc{int(i) + 1, rowChance(m_table, i), {}};
         if (tab.rows[i].standsFor >= 0 && rc.chance.value > 0)
-            finals(tab.rows[i].standsFor, rc.chance, rc.finals);
+            for (const FinalRow &f : finalsOf(tab.rows[i].standsFor))
+                rc.finals.push_back({f.table, f.row, times(rc.chance, f.chance)});
         out.push_back(std::move(rc));
     }
     return out;
