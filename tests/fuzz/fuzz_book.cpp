@@ -9,8 +9,11 @@
 #include "fuzzcheck.h"
 #include "randomsource.h"
 
+#include <QThread>
+
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -129,7 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > fuzz::MaxInput)
         return -1;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"));
+    // Read on a thread with a small stack: the inputs are a thousandth of
+    // the largest file, so recursion that deepens with the file has to
+    // overflow a stack that much smaller to show up.
+    tables::Loaded loaded;
+    std::unique_ptr<QThread> reader(
+        QThread::create([&] { loaded = tables::parseBook(bytes, QStringLiteral("fuzz")); }));
+    reader->setStackSize(256 * 1024);
+    reader->start();
+    reader->wait();
     if (!loaded.ok()) {
         fuzz::check(!loaded.book, "a refused file gave a book anyway", bytes);
         // The line of a refusal is one of the file's lines.
