@@ -87,6 +87,7 @@ struct Request {
     int count = 1;
     bool unique = false;
     tables::Filter filter;
+    QString filterText; // the filter options as given, for messages
     std::optional<quint64> seed;
     Format format = Format::Text;
 };
@@ -272,6 +273,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 needs --roll, --table or --check").arg(shown(*o))};
     if (parser.isSet(pick) && !parser.isSet(table) && !parser.isSet(check))
         return UsageError{QStringLiteral("%1 needs --table or --check").arg(shown(pick))};
+    if (parser.isSet(pick) && parser.isSet(list))
+        return UsageError{QStringLiteral("%1 and --list cannot be used together").arg(shown(pick))};
 
     if (modes.isEmpty())
         return UsageError{QStringLiteral("nothing to do")};
@@ -325,6 +328,11 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
                 return UsageError{
                     QStringLiteral("%1 is not an amount such as 50gp, 5 sp or 12cp").arg(shown(*option))};
         }
+    for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
+        if (parser.isSet(*o))
+            request.filterText += QLatin1Char(' ') + shown(*o);
+    if (request.filter.minCost && request.filter.maxCost && *request.filter.minCost > *request.filter.maxCost)
+        return UsageError{QStringLiteral("%1 is more than %2").arg(shown(minCost), shown(maxCost))};
     if (parser.isSet(seed)) {
         bool ok = false;
         request.seed = parser.value(seed).toULongLong(&ok);
@@ -397,6 +405,12 @@ QByteArray rowText(const tables::Book &book, int table, int row)
         + tables::sourceText(book, r.cost);
 }
 
+// The filters as given: " --scarcity 'rare' --max-cost '10gp'".
+QString filterShown(const Request &request)
+{
+    return request.filterText;
+}
+
 QByteArray chanceText(const tables::Chance &chance)
 {
     const QString fraction = chance.text();
@@ -405,27 +419,44 @@ QByteArray chanceText(const tables::Chance &chance)
         .toUtf8();
 }
 
+// "3 rows", "1 row".
+QString counted(qsizetype n, const char *one, const char *many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
 // --check: every row of every table (or the picked one) with its chance.
-void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const tables::Book &book)
+// A table that nothing passes is shown as such: only the rolled one must
+// have rows that pass.
+void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const tables::Book &book,
+                bool filtered)
 {
     for (const tables::Draw &draw : draws) {
         const tables::Table &table = draw.table();
-        out.write(
-            QStringLiteral("[%1]%2: %3 %4, total weight %5\n")
-                .arg(table.name, table.line > 0 ? QStringLiteral(" line %1").arg(table.line) : QString())
-                .arg(qsizetype(table.rows.size()))
-                .arg(table.rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"))
-                .arg(table.weights.totalWeight())
-                .toUtf8());
+        QString header =
+            QStringLiteral("[%1]%2: %3, total weight %4")
+                .arg(table.name, table.line > 0 ? QStringLiteral(" line %1").arg(table.line) : QString(),
+                     counted(qsizetype(table.rows.size()), "row", "rows"))
+                .arg(table.weights.totalWeight());
+        if (filtered)
+            header += QStringLiteral("; %1 can pass the filter")
+                          .arg(draw.nothingPasses() ? QStringLiteral("no row")
+                                                    : counted(draw.rowsThatCanPass(), "row", "rows"));
+        out.write(header.toUtf8() + '\n');
+        if (draw.nothingPasses())
+            continue;
+        const int t = int(&table - book.tables().data());
         for (const tables::Draw::RowChance &rc : draw.chances()) {
             const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
             out.write("  line " + QByteArray::number(row.line) + ": " + chanceText(rc.chance) + "  ");
-            const int t = int(&table - book.tables().data());
             out.write(row.standsFor >= 0 ? tables::sourceText(book, row.item) + " (stands for a whole row)"
                                          : rowText(book, t, rc.row));
             out.write("\n");
-            for (const tables::FinalRow &f : rc.finals)
-                out.write("      " + chanceText(f.chance) + "  " + rowText(book, f.table, f.row) + "  ("
+            if (rc.standsFor < 0 || rc.chance.value == 0)
+                continue;
+            for (const tables::FinalRow &f : draw.finalsOf(rc.standsFor))
+                out.write("      " + chanceText(tables::times(rc.chance, f.chance)) + "  "
+                          + rowText(book, f.table, f.row) + "  ("
                           + book.tables()[std::size_t(f.table)].name.toUtf8() + " row "
                           + QByteArray::number(f.row) + ")\n");
         }
@@ -527,8 +558,10 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         const bool all = request.mode == Request::Mode::Check && request.pick.isEmpty();
         for (int t = all ? 0 : rolled; t < (all ? book->fileTableCount() : rolled + 1); ++t) {
             draws.emplace_back(book, t, request.filter);
-            if (!draws.back().error().isEmpty())
-                return refuse(draws.back().error());
+            const tables::Draw &draw = draws.back();
+            // --check shows a table nothing passes; a roll cannot draw from one.
+            if (!draw.error().isEmpty() && !(all && t > 0 && draw.nothingPasses()))
+                return refuse(draw.error() + (draw.nothingPasses() ? filterShown(request) : QString()));
         }
     }
     if (request.unique && request.count > draws.front().rowsThatCanPass()) {
@@ -552,7 +585,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             writeBookList(writer, *book);
         break;
     case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
-    case Request::Mode::Check: writeCheck(writer, draws, *book); break;
+    case Request::Mode::Check: writeCheck(writer, draws, *book, !request.filter.isEmpty()); break;
     case Request::Mode::Roll:
     case Request::Mode::Table: {
         // Unseeded, the source starts from the system's entropy and is

@@ -121,9 +121,11 @@ struct BookBuilder {
         const qint64 m = number(sides, 1000);
         const qint64 k = operand.isEmpty() ? 0 : number(operand, 1'000'000);
         if (n < 1 || n > 100)
-            why = QStringLiteral("'%1' rolls %2 dice; roll 1 to 100").arg(shown, count);
+            why = QStringLiteral("'%1' rolls %2 %3; roll 1 to 100")
+                      .arg(shown, count, n == 1 ? QStringLiteral("die") : QStringLiteral("dice"));
         else if (m < 2 || m > 1000)
-            why = QStringLiteral("'%1' has dice of %2 sides; dice have 2 to 1000").arg(shown, sides);
+            why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to 1000")
+                      .arg(shown, sides, m == 1 ? QStringLiteral("side") : QStringLiteral("sides"));
         else if (k > 1'000'000)
             why = QStringLiteral("'%1' adds or multiplies by %2; the number may be 0 to 1000000")
                       .arg(shown, operand);
@@ -178,6 +180,7 @@ struct BookBuilder {
                         return fail(line, why);
                 } else {
                     part.kind = Part::Kind::Table;
+                    part.text = inside.toUtf8(); // the name as written, for showing the field again
                     names.push_back(inside);
                 }
                 field.parts.push_back(part);
@@ -210,6 +213,11 @@ struct BookBuilder {
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
             // Two tables of one name would make every reference ambiguous.
+            Part dice;
+            QString why;
+            if (!source.name.isEmpty() && parseDice(source.name, dice, why))
+                return fail(source.line,
+                            QStringLiteral("a table cannot be named '%1': {%1} rolls dice").arg(source.name));
             if (source.name.isEmpty()) {
                 book.m_unnamed = int(book.m_tables.size());
             } else {
@@ -614,13 +622,21 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
 
 QByteArray sourceText(const Book &book, const Field &field)
 {
+    Q_UNUSED(book);
     QByteArray out;
     const Part plain{Part::Kind::Text, field.text};
-    for (const Part &part : field.isPlain() ? std::vector<Part>{plain} : field.parts) {
+    const std::vector<Part> &parts = field.isPlain() ? std::vector<Part>{plain} : field.parts;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const Part &part = parts[p];
         switch (part.kind) {
         case Part::Kind::Text:
-            for (const char c : part.text) {
-                if (c == '{' || c == '}' || c == '\\')
+            // A backslash needs one before it only where it would otherwise
+            // escape what follows: a brace, a backslash, or the next roll.
+            for (qsizetype i = 0; i < part.text.size(); ++i) {
+                const char c = part.text[i];
+                const char next =
+                    i + 1 < part.text.size() ? part.text[i + 1] : (p + 1 < parts.size() ? '{' : 0);
+                if (c == '{' || c == '}' || (c == '\\' && (next == '{' || next == '}' || next == '\\')))
                     out += '\\';
                 out += c;
             }
@@ -631,9 +647,7 @@ QByteArray sourceText(const Book &book, const Field &field)
                 out += part.op + QByteArray::number(qlonglong(part.operand));
             out += '}';
             break;
-        case Part::Kind::Table:
-            out += '{' + book.tables()[std::size_t(part.table)].name.toUtf8() + '}';
-            break;
+        case Part::Kind::Table: out += '{' + part.text + '}'; break;
         }
     }
     return out;

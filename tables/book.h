@@ -28,7 +28,7 @@ inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
 // One piece of a field: literal text, a dice roll or a roll on a table.
 struct Part {
     enum class Kind { Text, Dice, Table } kind = Kind::Text;
-    QByteArray text;          // Kind::Text
+    QByteArray text;          // Kind::Text; for Kind::Table, the name as written
     int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
     char op = 0;              // 0, '+', '-' or '*'
     std::int64_t operand = 0;

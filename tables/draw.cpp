@@ -11,9 +11,10 @@
 namespace tables {
 namespace {
 
-// A row whose chance of passing is below this is treated as never passing:
-// drawing it again and again until it did would take too long.
-constexpr double NeverPasses = 1e-6;
+// A rolled field that passes the filter less often than this is drawn
+// straight from its passing outcomes; a likelier one is rolled again until
+// it passes, a few times at most.
+constexpr double RarelyPasses = 0.25;
 // The most outcomes a field is weighed through, one by one.
 constexpr qsizetype MaxOutcomes = 100'000;
 
@@ -125,7 +126,8 @@ unsigned long long gcd(unsigned long long a, unsigned long long b)
     return std::gcd(a, b);
 }
 
-// a * b as a fraction, or no fraction when it does not fit.
+} // namespace
+
 Chance times(const Chance &a, const Chance &b)
 {
     Chance c;
@@ -143,6 +145,8 @@ Chance times(const Chance &a, const Chance &b)
     }
     return c;
 }
+
+namespace {
 
 // a + b as a fraction, or no fraction when it does not fit.
 Chance plus(const Chance &a, const Chance &b)
@@ -187,14 +191,24 @@ std::optional<double> copperValue(QByteArrayView text)
     if (coin == std::end(coins))
         return std::nullopt;
     const QByteArrayView amount = trimmed(text.first(text.size() - 2));
-    // Digits with at most one decimal point; no sign, no exponent.
-    if (amount.isEmpty() || amount.count('.') > 1 || amount == ".")
+    // Digits with at most one decimal point and commas between thousands
+    // ("1,000 gp"); no sign, no exponent.
+    QByteArray digits = amount.toByteArray();
+    if (digits.contains(',')) {
+        const qsizetype point = digits.indexOf('.');
+        const QList<QByteArray> groups = digits.first(point < 0 ? digits.size() : point).split(',');
+        for (qsizetype g = 0; g < groups.size(); ++g)
+            if (groups[g].isEmpty() || groups[g].size() > 3 || (g > 0 && groups[g].size() != 3))
+                return std::nullopt;
+        digits.replace(",", "");
+    }
+    if (digits.isEmpty() || digits.count('.') > 1 || digits == ".")
         return std::nullopt;
-    for (const char c : amount)
+    for (const char c : digits)
         if ((c < '0' || c > '9') && c != '.')
             return std::nullopt;
     bool ok = false;
-    const double value = amount.toByteArray().toDouble(&ok);
+    const double value = digits.toDouble(&ok);
     if (!ok)
         return std::nullopt;
     return value * coin->second;
@@ -222,10 +236,12 @@ QString Chance::text() const
 QString Chance::percent() const
 {
     const double p = value * 100;
-    if (p == 0 || p == 100)
-        return QStringLiteral("%1%").arg(p);
-    // Enough digits to tell small chances apart, never "0%" for a chance.
-    return QString::number(p, p >= 0.01 ? 'f' : 'g', p >= 0.01 ? 2 : 3) + QLatin1Char('%');
+    if (p <= 0 || p >= 100)
+        return QStringLiteral("%1%").arg(p <= 0 ? 0 : 100);
+    // Two decimals, or three significant digits for smaller chances, never
+    // in exponent form and never rounded to "0%".
+    const int decimals = p >= 0.01 ? 2 : std::min(2 - int(std::floor(std::log10(p))), 40);
+    return QString::number(p, 'f', decimals) + QLatin1Char('%');
 }
 
 Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
@@ -252,7 +268,7 @@ Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
             if (m_filter.isEmpty())
                 continue;
             double p = 1;
-            const auto weighField = [&](const Field &f, const char *what, auto &&test) {
+            const auto weighField = [&](const Field &f, const char *what, auto &&test, Outcome &keep) {
                 if (f.isPlain())
                     return test(f.plainText()) ? 1.0 : 0.0;
                 const Outcomes outcomes = weigher.field(f);
@@ -265,21 +281,32 @@ Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
                     return 0.0;
                 }
                 double sum = 0;
+                Outcome passing;
                 for (auto o = outcomes.begin(); o != outcomes.end(); ++o)
-                    sum += test(o.key()) ? o.value() : 0;
+                    if (test(o.key()))
+                        passing.push_back({o.key(), sum += o.value()});
+                if (sum > 0 && sum < RarelyPasses)
+                    keep = std::move(passing);
                 return sum;
             };
+            Passing passing;
             if (!m_filter.scarcities.isEmpty())
-                p *= weighField(row.scarcity, "scarcity", [&](const QByteArray &s) {
-                    return m_filter.scarcities.contains(trimmed(s).toByteArray().toLower());
-                });
+                p *= weighField(
+                    row.scarcity, "scarcity",
+                    [&](const QByteArray &s) {
+                        return m_filter.scarcities.contains(trimmed(s).toByteArray().toLower());
+                    },
+                    passing.scarcity);
             if (p > 0 && (m_filter.minCost || m_filter.maxCost)) {
                 Filter costOnly = m_filter;
                 costOnly.scarcities.clear();
-                p *= weighField(row.cost, "cost",
-                                [&](const QByteArray &c) { return costOnly.accepts({}, c); });
+                p *= weighField(
+                    row.cost, "cost", [&](const QByteArray &c) { return costOnly.accepts({}, c); },
+                    passing.cost);
             }
-            pass[i] = p < NeverPasses ? 0 : std::min(p, 1.0);
+            pass[i] = std::min(p, 1.0);
+            if (p > 0 && (!passing.scarcity.empty() || !passing.cost.empty()))
+                m_passing.insert((qint64(t) << 32) | qint64(i + 1), std::move(passing));
         }
         std::vector<double> cumulative;
         cumulative.reserve(tab.rows.size());
@@ -290,8 +317,9 @@ Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
         m_cumulative[std::size_t(t)] = std::move(cumulative);
     };
     weigh(m_table);
-    if (m_error.isEmpty() && rowsThatCanPass() == 0)
-        m_error = QStringLiteral("no row of '%1' can pass the filter").arg(this->table().name);
+    m_nothingPasses = m_error.isEmpty() && rowsThatCanPass() == 0;
+    if (m_nothingPasses)
+        m_error = QStringLiteral("no row of '%1' can pass").arg(this->table().name);
 }
 
 double Draw::passChance(int table, int row) const
@@ -314,12 +342,28 @@ int Draw::rowsThatCanPass() const
 
 void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &result)
 {
-    // A row whose own rolls decide whether it passes is rolled again until
-    // it does; its chance of passing is known to be worth the wait.
-    const bool decided = m_filter.isEmpty() || passChance(table, row) >= 1.0;
+    if (m_filter.isEmpty() || passChance(table, row) >= 1.0) {
+        tables::rollRow(*m_book, table, row, source, result);
+        return;
+    }
+    // A field that rarely passes is drawn from its passing outcomes, in
+    // their proportions; what is left is rolled again until it passes.
+    const auto pick = [&](const Outcome &outcomes) {
+        const double unit = source.next() * outcomes.back().second;
+        auto at = std::upper_bound(outcomes.begin(), outcomes.end(), unit,
+                                   [](double u, const auto &o) { return u < o.second; });
+        return QByteArrayView(at == outcomes.end() ? outcomes.back().first : at->first);
+    };
+    const auto passing = m_passing.constFind((qint64(table) << 32) | row);
     do {
         tables::rollRow(*m_book, table, row, source, result);
-    } while (!decided && !m_filter.accepts(result.scarcity, result.cost));
+        if (passing != m_passing.constEnd()) {
+            if (!passing->scarcity.empty())
+                result.scarcity = pick(passing->scarcity);
+            if (!passing->cost.empty())
+                result.cost = pick(passing->cost);
+        }
+    } while (!m_filter.accepts(result.scarcity, result.cost));
 }
 
 void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow)
@@ -398,73 +442,68 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
     }
 }
 
+Chance Draw::rowChance(int t, std::size_t i) const
+{
+    // Fractions are exact while every pass chance of the table is 0 or 1.
+    if (m_exact.empty())
+        m_exact.assign(m_pass.size(), -1);
+    signed char &exact = m_exact[std::size_t(t)];
+    if (exact < 0)
+        exact = std::all_of(m_pass[std::size_t(t)].begin(), m_pass[std::size_t(t)].end(),
+                            [](double p) { return p == 0 || p == 1; });
+    const Table &tab = m_book->tables()[std::size_t(t)];
+    const auto &cumulative = m_cumulative[std::size_t(t)];
+    const double weighted = tab.rows[i].weight * m_pass[std::size_t(t)][i];
+    const double value = cumulative.back() > 0 ? weighted / cumulative.back() : 0;
+    if (!exact || cumulative.back() == 0)
+        return Chance{0, 0, value};
+    return fraction((unsigned long long)weighted, (unsigned long long)cumulative.back(), value);
+}
+
+const std::vector<FinalRow> &Draw::finalsOf(int t) const
+{
+    // Summed over every way of reaching each final row: the paths through
+    // tables of whole rows can be far too many to follow one by one.
+    if (const auto known = m_finals.find(t); known != m_finals.end())
+        return known->second;
+    const Table &tab = m_book->tables()[std::size_t(t)];
+    std::vector<FinalRow> out;
+    QHash<qint64, std::size_t> index;
+    const auto add = [&](int table, int row, const Chance &c) {
+        const qint64 key = (qint64(table) << 32) | row;
+        if (const auto at = index.constFind(key); at != index.constEnd()) {
+            out[*at].chance = plus(out[*at].chance, c);
+        } else {
+            index.insert(key, out.size());
+            out.push_back({table, row, c});
+        }
+    };
+    std::map<int, Chance> throughTable; // rows standing for rows of each table, summed
+    for (std::size_t i = 0; i < tab.rows.size(); ++i) {
+        if (m_pass[std::size_t(t)][i] == 0)
+            continue;
+        const Chance c = rowChance(t, i);
+        const int target = tab.rows[i].standsFor;
+        if (target < 0)
+            add(t, int(i) + 1, c);
+        else if (const auto at = throughTable.find(target); at != throughTable.end())
+            at->second = plus(at->second, c);
+        else
+            throughTable.emplace(target, c);
+    }
+    for (const auto &[target, reach] : throughTable)
+        for (const FinalRow &f : finalsOf(target))
+            add(f.table, f.row, times(reach, f.chance));
+    return m_finals[t] = std::move(out);
+}
+
 std::vector<Draw::RowChance> Draw::chances() const
 {
-    // Fractions are exact while every pass chance of the table is 0 or 1;
-    // worked out once per table.
-    std::vector<signed char> exactness(m_pass.size(), -1);
-    const auto exact = [&](int t) {
-        signed char &known = exactness[std::size_t(t)];
-        if (known < 0)
-            known = std::all_of(m_pass[std::size_t(t)].begin(), m_pass[std::size_t(t)].end(),
-                                [](double p) { return p == 0 || p == 1; });
-        return known == 1;
-    };
-    const auto rowChance = [&](int t, std::size_t i) {
-        const Table &tab = m_book->tables()[std::size_t(t)];
-        const auto &cumulative = m_cumulative[std::size_t(t)];
-        const double weighted = tab.rows[i].weight * m_pass[std::size_t(t)][i];
-        const double value = cumulative.back() > 0 ? weighted / cumulative.back() : 0;
-        if (!exact(t))
-            return Chance{0, 0, value};
-        return fraction((unsigned long long)weighted, (unsigned long long)cumulative.back(), value);
-    };
-    // The final rows of each table with their chances within it, worked out
-    // once per table and summed over every way of reaching them: the paths
-    // through tables of whole rows can be far too many to follow one by one.
-    std::map<int, std::vector<FinalRow>> memo;
-    std::function<const std::vector<FinalRow> &(int)> finalsOf = [&](int t) -> const std::vector<FinalRow> & {
-        if (const auto known = memo.find(t); known != memo.end())
-            return known->second;
-        const Table &tab = m_book->tables()[std::size_t(t)];
-        std::vector<FinalRow> out;
-        QHash<qint64, std::size_t> index;
-        const auto add = [&](int table, int row, const Chance &c) {
-            const qint64 key = (qint64(table) << 32) | row;
-            if (const auto at = index.constFind(key); at != index.constEnd()) {
-                out[*at].chance = plus(out[*at].chance, c);
-            } else {
-                index.insert(key, out.size());
-                out.push_back({table, row, c});
-            }
-        };
-        std::map<int, Chance> throughTable; // rows standing for rows of each table, summed
-        for (std::size_t i = 0; i < tab.rows.size(); ++i) {
-            if (m_pass[std::size_t(t)][i] == 0)
-                continue;
-            const Chance c = rowChance(t, i);
-            const int target = tab.rows[i].standsFor;
-            if (target < 0)
-                add(t, int(i) + 1, c);
-            else if (const auto at = throughTable.find(target); at != throughTable.end())
-                at->second = plus(at->second, c);
-            else
-                throughTable.emplace(target, c);
-        }
-        for (const auto &[target, reach] : throughTable)
-            for (const FinalRow &f : finalsOf(target))
-                add(f.table, f.row, times(reach, f.chance));
-        return memo[t] = std::move(out);
-    };
     std::vector<RowChance> out;
     const Table &tab = table();
-    for (std::size_t i = 0; i < tab.rows.size(); ++i) {
-        RowChance rc{int(i) + 1, rowChance(m_table, i), {}};
-        if (tab.rows[i].standsFor >= 0 && rc.chance.value > 0)
-            for (const FinalRow &f : finalsOf(tab.rows[i].standsFor))
-                rc.finals.push_back({f.table, f.row, times(rc.chance, f.chance)});
-        out.push_back(std::move(rc));
-    }
+    out.reserve(tab.rows.size());
+    for (std::size_t i = 0; i < tab.rows.size(); ++i)
+        out.push_back({int(i) + 1, rowChance(m_table, i), tab.rows[i].standsFor});
     return out;
 }
 

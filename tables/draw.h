@@ -5,10 +5,12 @@
 #include "book.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +37,9 @@ struct Chance {
     QString percent() const; // "0.6%"
 };
 
+// a * b, as a fraction while one fits.
+Chance times(const Chance &a, const Chance &b);
+
 // Where a row of a table finally leads, with its chance among the table's
 // results: the row itself, or the rows of other tables it stands for.
 struct FinalRow {
@@ -54,6 +59,8 @@ public:
     // Why nothing can be drawn (no row can pass the filter, or a field is
     // too varied to weigh); empty when results can be drawn.
     QString error() const { return m_error; }
+    // The error is that no row can pass the filter.
+    bool nothingPasses() const { return m_nothingPasses; }
     const Book &book() const { return *m_book; }
     const Table &table() const { return m_book->tables()[std::size_t(m_table)]; }
 
@@ -67,14 +74,16 @@ public:
     // more than rowsThatCanPass().
     void unique(roller::RandomSource &source, int count, const std::function<void(const Result &)> &take);
 
-    // Every row of the table with its chance, and for a row that stands for
-    // rows of another table, every final row it leads to.
+    // Every row of the table with its chance.
     struct RowChance {
         int row;
         Chance chance;
-        std::vector<FinalRow> finals; // empty for an ordinary row
+        int standsFor; // the table whose rows it stands for; -1 for an ordinary row
     };
     std::vector<RowChance> chances() const;
+    // The final rows a table of the book leads to, with their chances within
+    // it, summed over every way of reaching each. Worked out once per table.
+    const std::vector<FinalRow> &finalsOf(int table) const;
 
 private:
     struct Weighing; // pass chances by table and row
@@ -90,6 +99,17 @@ private:
     // By table: each row's weight times its pass chance, running totals.
     std::vector<std::vector<double>> m_pass;       // pass chance of each row
     std::vector<std::vector<double>> m_cumulative; // running totals of weight * pass
+    // The passing outcomes of rolled fields that rarely pass, with running
+    // totals of their chances, by table and row.
+    using Outcome = std::vector<std::pair<QByteArray, double>>;
+    struct Passing {
+        Outcome scarcity, cost;
+    };
+    QHash<qint64, Passing> m_passing;
+    Chance rowChance(int table, std::size_t index) const;
+    mutable std::map<int, std::vector<FinalRow>> m_finals;
+    mutable std::vector<signed char> m_exact; // by table: -1 not known, 0 or 1
+    bool m_nothingPasses = false;
 };
 
 } // namespace tables

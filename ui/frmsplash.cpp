@@ -7,6 +7,7 @@
 #include "producttexts.h"
 #include "twips.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
@@ -53,6 +54,15 @@ QLabel *label(QWidget *frame, const char *name, const QString &text, const TwipR
     return l;
 }
 
+// A frameless splash is a plain widget to a screen reader; announce it as the
+// window it is, named by its title.
+QAccessibleInterface *splashAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(frmSplash::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 void ClickFrame::mousePressEvent(QMouseEvent *event)
@@ -76,6 +86,8 @@ void ClickFrame::mouseReleaseEvent(QMouseEvent *event)
 frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), m_platform(platform)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(splashAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QLatin1String(product::AppInfo::Title));
     setWindowIcon(programIcon());
@@ -94,6 +106,7 @@ frmSplash::frmSplash(const Platform &platform, QWidget *parent)
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
     imgLogo->setPixmap(programIcon());
     imgLogo->setScaledContents(true);
+    imgLogo->setAccessibleName(QStringLiteral("Oddmentor logo"));
     place(imgLogo, {360, 795, 1815, 2385});
 
     const QFont small = arialFont(8.4, false);

@@ -3,21 +3,24 @@
 #include "appinfo.h"
 #include "captionbutton.h"
 #include "catalogue.h"
+#include "clearundo.h"
 #include "fonts.h"
 #include "icon.h"
+#include "panerows.h"
 #include "panes.h"
 #include "producttexts.h"
 #include "reportfile.h"
 #include "reporttext.h"
 #include "twips.h"
+#include "windowstyle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <array>
@@ -85,13 +88,20 @@ QRadioButton *option(QWidget *parent, const char *name, const QString &caption, 
     o->setObjectName(QLatin1String(name));
     o->setAccessibleName(caption);
     o->setFont(arialFont(10.2, false));
-    // A narrow gap after the circle keeps "1 Item" clear of the next option,
-    // which starts just where this one's text ends.
-    o->setStyleSheet(QStringLiteral("QRadioButton { spacing: 3px; }"));
     setColours(o, Cyan, Green);
     place(o, r);
     return o;
 }
+
+// A group that only names its controls for a screen reader; the options sit
+// on the green as if it were not there.
+class Unframed : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 CaptionButton *button(QWidget *parent, const char *name, const QString &caption, const TwipRect &r)
 {
@@ -138,6 +148,9 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
+    // The window's own palette: controls read the same on any desktop theme.
+    setPalette(windowPalette());
+
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setAutoFillBackground(true);
@@ -146,6 +159,10 @@ Menu::Menu(const Platform &platform, QWidget *parent)
 
     buildMenus();
     buildControls(client);
+    auto *style = new WindowStyle;
+    style->setParent(this);
+    for (QAbstractButton *b : client->findChildren<QAbstractButton *>())
+        b->setStyle(style);
 
     const QRect size = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     resize(size.width(), size.height() + menuBar()->sizeHint().height());
@@ -233,8 +250,8 @@ void Menu::buildControls(QWidget *client)
     Text1 = pane(client, "Text1", QStringLiteral("Item"), {120, 1320, 3972, 2292});
     Text3 = pane(client, "Text3", QStringLiteral("Scarcity"), {4200, 1320, 1692, 2292});
     Text2 = pane(client, "Text2", QStringLiteral("Cost"), {6000, 1320, 1572, 2292});
-    for (QPlainTextEdit *p : {Text1, Text2, Text3})
-        connect(p->verticalScrollBar(), &QScrollBar::valueChanged, this, &Menu::syncScroll);
+    m_rows = new PaneRows(Text1, Text3, Text2, this);
+    m_clear = new ClearUndo(this, {Text1, Text2, Text3});
     // The headings reach 48 twips into the panes below them. Drawn on top,
     // the tail of the y in "Scarcity" shows instead of being cut off by the
     // pane's edge; clicks there still reach the pane.
@@ -246,10 +263,20 @@ void Menu::buildControls(QWidget *client)
     Option1 = option(client, "Option1", QStringLiteral("1 Item"), {120, 3720, 972, 252});
     Option2 = option(client, "Option2", QStringLiteral("5 Items"), {960, 3720, 972, 252});
     Option3 = option(client, "Option3", QStringLiteral("10 Items"), {1920, 3720, 1212, 252});
+    // The options stay where they are in the window, inside a group that a
+    // screen reader announces.
+    auto *group = new Unframed(client);
+    group->setObjectName(QStringLiteral("batchSize"));
+    group->setAccessibleName(QStringLiteral("Batch size"));
+    group->setGeometry(Option1->geometry() | Option2->geometry() | Option3->geometry());
     auto *batch = new QButtonGroup(this);
-    batch->setObjectName(QStringLiteral("batchSize"));
-    for (QRadioButton *o : {Option1, Option2, Option3})
+    batch->setObjectName(QStringLiteral("batchSizeButtons"));
+    for (QRadioButton *o : {Option1, Option2, Option3}) {
+        const QPoint at = o->pos() - group->pos();
+        o->setParent(group);
+        o->move(at);
         batch->addButton(o);
+    }
     Option1->setChecked(true);
     tabOrder << Option1 << Option2 << Option3;
 
@@ -281,16 +308,15 @@ void Menu::Command_Click(int category)
         m_roller.RollItems(catalogue::table(category), count, target);
     }
 
-    for (QPlainTextEdit *p : panes) {
+    for (QPlainTextEdit *p : panes)
         p->document()->setUndoRedoEnabled(true);
-        p->verticalScrollBar()->setValue(p->verticalScrollBar()->maximum());
-    }
+    m_rows->showLastRows();
 }
 
 void Menu::Command9_Click()
 {
-    for (QPlainTextEdit *p : {Text1, Text2, Text3})
-        p->setPlainText(QString());
+    // Empties the panes at once; Ctrl+Z right after brings them back.
+    m_clear->clear();
 }
 
 void Menu::Command8_Click()
@@ -341,17 +367,6 @@ void Menu::abouttmen_Click()
 void Menu::usemen_Click()
 {
     m_platform.dialogs.message(this, QLatin1String(product::AppInfo::Title), usingTrovikText());
-}
-
-void Menu::syncScroll(int value)
-{
-    // Keep line k of the three panes side by side.
-    if (m_syncing)
-        return;
-    m_syncing = true;
-    for (QPlainTextEdit *p : {Text1, Text2, Text3})
-        p->verticalScrollBar()->setValue(value);
-    m_syncing = false;
 }
 
 } // namespace ui

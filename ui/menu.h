@@ -12,6 +12,9 @@ class QRadioButton;
 
 namespace ui {
 
+class ClearUndo;
+class PaneRows;
+
 class Menu : public QMainWindow {
     Q_OBJECT
 public:
@@ -30,7 +33,6 @@ public:
 private:
     void buildControls(QWidget *client);
     void buildMenus();
-    void syncScroll(int value);
 
     Platform m_platform;
     roller::Roller m_roller;
@@ -40,7 +42,8 @@ private:
     QRadioButton *Option1 = nullptr;
     QRadioButton *Option2 = nullptr;
     QRadioButton *Option3 = nullptr;
-    bool m_syncing = false;
+    PaneRows *m_rows = nullptr;
+    ClearUndo *m_clear = nullptr;
 };
 
 // The Help menu's messages.

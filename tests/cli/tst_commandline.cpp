@@ -273,9 +273,17 @@ void TestCommandLine::arguments_data()
     QTest::newRow("not an amount") << QStringList{"-r", "1", "--min-cost", "5 dollars"} << 2
                                    << "--min-cost '5 dollars' is not an amount such as 50gp, 5 sp or 12cp";
     QTest::newRow("a filter nothing passes") << QStringList{"-r", "minerals", "--scarcity", "legendary"} << 2
-                                             << "no row of 'Minerals' can pass the filter";
+                                             << "no row of 'Minerals' can pass --scarcity 'legendary'";
     QTest::newRow("least price above the most")
-        << QStringList{"-r", "3", "--min-cost", "10gp", "--max-cost", "1gp"} << 2 << "can pass the filter";
+        << QStringList{"-r", "3", "--min-cost", "10gp", "--max-cost", "1gp"} << 2
+        << "--min-cost '10gp' is more than --max-cost '1gp'";
+    QTest::newRow("pick with list") << QStringList{"-l", "--table", "@/loot.tsv", "--pick", "gems"} << 2
+                                    << "--pick 'gems' and --list cannot be used together";
+    QTest::newRow("check, filtered, a table nothing passes")
+        << QStringList{"--check", "@/loot.tsv", "--scarcity", "rare"} << 0 << ok;
+    QTest::newRow("check, filtered, the picked table nothing passes")
+        << QStringList{"--check", "@/loot.tsv", "--pick", "spare", "--scarcity", "rare"} << 2
+        << "no row of 'Spare' can pass --scarcity 'rare'";
     QTest::newRow("check a cycle")
         << QStringList{"--check", "@/cycle.tsv"} << 2
         << "@/cycle.tsv:4: tables roll on each other for ever: Treasure → Gems → Treasure";
@@ -666,7 +674,7 @@ void TestCommandLine::checkShowsEveryChance_data()
     // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes.
     QTest::newRow("picked and filtered")
         << QStringList{"--pick", "loot", "--min-cost", "3gp"}
-        << "[Loot] line 1: 2 rows, total weight 4\n"
+        << "[Loot] line 1: 2 rows, total weight 4; 1 row can pass the filter\n"
            "  line 2: 100%  {Gems} (stands for a whole row)\n"
            "      42.86%  Ruby | Rare | 5 gp  (Gems row 1)\n"
            "      57.14%  Opal | Rare | {1d6} gp  (Gems row 2)\n"

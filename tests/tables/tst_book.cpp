@@ -67,6 +67,7 @@ private slots:
     void uniqueNeverRepeats_data();
     void uniqueNeverRepeats();
     void unreachableFilter();
+    void rarePassesAreDrawnStraight();
     void bytePaths();
 };
 
@@ -138,6 +139,8 @@ void TestBook::load_data()
     QTest::newRow("seventeen references deep") << chain(18) << QString() << 2 << "nest deeper than 16 tables";
     QTest::newRow("bad table name") << QByteArray("[Gem$]\nCup\tCommon\t1 cp\n") << QString() << 1
                                     << "'[Gem$]' is not a table name";
+    QTest::newRow("table named like dice") << QByteArray("[D6]\nCup\tCommon\t1 cp\n") << QString() << 1
+                                           << "a table cannot be named 'D6': {D6} rolls dice";
     QTest::newRow("empty table name")
         << QByteArray("[ ]\nCup\tCommon\t1 cp\n") << QString() << 1 << "names no table";
     // Eight tables each rolling the next 16 times could give 16^7 copies of
@@ -229,6 +232,10 @@ void TestBook::copperValue_data()
     QTest::newRow("words after") << QByteArray("5 gp each") << -1.0;
     QTest::newRow("negative") << QByteArray("-5 gp") << -1.0;
     QTest::newRow("two points") << QByteArray("1.2.3 gp") << -1.0;
+    QTest::newRow("thousands") << QByteArray("1,000 gp") << 100000.0;
+    QTest::newRow("millions") << QByteArray("1,000,000.5 cp") << 1000000.5;
+    QTest::newRow("comma out of place") << QByteArray("10,00 gp") << -1.0;
+    QTest::newRow("comma first") << QByteArray(",100 gp") << -1.0;
 }
 
 void TestBook::copperValue()
@@ -279,10 +286,11 @@ void TestBook::chancesMatchRolls()
     std::map<std::pair<int, int>, double> expected;
     double total = 0;
     for (const Draw::RowChance &rc : draw.chances()) {
-        if (rc.finals.empty())
+        if (rc.standsFor < 0)
             expected[{0, rc.row}] += rc.chance.value;
-        for (const tables::FinalRow &f : rc.finals)
-            expected[{f.table, f.row}] += f.chance.value;
+        else if (rc.chance.value > 0)
+            for (const tables::FinalRow &f : draw.finalsOf(rc.standsFor))
+                expected[{f.table, f.row}] += tables::times(rc.chance, f.chance).value;
         total += rc.chance.value;
     }
     QVERIFY(std::abs(total - 1) < 1e-9);
@@ -347,16 +355,38 @@ void TestBook::unreachableFilter()
     Filter legendary;
     legendary.scarcities << "legendary";
     QCOMPARE(Draw(tables::builtInBook(), 2, legendary).error(),
-             QStringLiteral("no row of 'Minerals' can pass the filter"));
+             QStringLiteral("no row of 'Minerals' can pass"));
     Filter dear;
     dear.minCost = 1e9;
     QVERIFY(!Draw(tables::parseBook(Shop, QStringLiteral("t")).book, 0, dear).error().isEmpty());
-    // 100 dice of 1000 sides reach 100000 once in 10^300: too rare to wait for.
-    Filter top;
-    top.minCost = 100000;
-    QVERIFY(!Draw(tables::parseBook("Cup\tCommon\t{100d1000} cp\n", QStringLiteral("t")).book, 0, top)
-                 .error()
-                 .isEmpty());
+}
+
+void TestBook::rarePassesAreDrawnStraight()
+{
+    // A roll that passes once in 10^6 or 10^300 is drawn from its passing
+    // outcomes, not rolled until it passes.
+    for (const QByteArray &cost : {QByteArray("{3d100} cp"), QByteArray("{100d1000} cp")}) {
+        Filter cheap;
+        cheap.maxCost = cost.startsWith("{3d") ? 4 : 100;
+        const auto loaded = tables::parseBook("Cup\tCommon\t" + cost + '\n', QStringLiteral("t"));
+        Draw draw(loaded.book, 0, cheap);
+        QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));
+        roller::Xoshiro256 source(5);
+        tables::Result result;
+        std::map<QByteArray, int> seen;
+        for (int i = 0; i < 40'000; ++i) {
+            draw.next(source, result);
+            ++seen[result.cost.toByteArray()];
+        }
+        if (cost.startsWith("{3d")) {
+            // 3 and 4 come up 1 and 3 times in 10^6: 1 to 3 among those kept.
+            QCOMPARE(int(seen.size()), 2);
+            QVERIFY2(std::abs(seen["3 cp"] / 40000.0 - 0.25) < 0.02,
+                     qPrintable(QString::number(seen["3 cp"])));
+        } else {
+            QCOMPARE(seen, (std::map<QByteArray, int>{{"100 cp", 40'000}}));
+        }
+    }
 }
 
 void TestBook::bytePaths()

@@ -3,13 +3,16 @@
 #include "panes.h"
 #include "producttexts.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 using testsupport::FakePlatform;
@@ -29,6 +32,49 @@ QString lines(const QStringList &fields)
 QString qs(std::string_view s)
 {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+// The rows a pane shows, top to bottom: each row's number and how far below
+// the top of the view it starts, in pixels.
+using RowsInView = QList<QPair<int, int>>;
+
+RowsInView rowsInView(const QPlainTextEdit *pane)
+{
+    RowsInView rows;
+    for (QTextBlock b = pane->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
+        const int y = pane->cursorRect(QTextCursor(b)).top();
+        if (y >= pane->viewport()->height())
+            break;
+        rows << qMakePair(b.blockNumber(), y);
+    }
+    return rows;
+}
+
+// How the panes differ in the rows they show side by side; empty when every
+// row in view is level with the same row of the other panes.
+QString unlevelRows(const QList<QPlainTextEdit *> &panes)
+{
+    QList<RowsInView> views;
+    qsizetype shared = std::numeric_limits<qsizetype>::max();
+    for (const QPlainTextEdit *p : panes) {
+        views << rowsInView(p);
+        shared = std::min(shared, views.last().size());
+    }
+    if (shared == 0)
+        return QStringLiteral("a pane shows no rows");
+    for (qsizetype i = 0; i < shared; ++i) {
+        for (qsizetype p = 1; p < panes.size(); ++p) {
+            if (views[p][i] != views[0][i])
+                return QStringLiteral("%1 shows row %2 at %3 px where %4 shows row %5 at %6 px")
+                    .arg(panes[p]->objectName())
+                    .arg(views[p][i].first)
+                    .arg(views[p][i].second)
+                    .arg(panes[0]->objectName())
+                    .arg(views[0][i].first)
+                    .arg(views[0][i].second);
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -53,7 +99,16 @@ private slots:
     void optionsFormOneGroup();
     void paneReadsBackWithCrLf();
     void rollsEndUndoHistoryTypingStaysUndoable();
-    void panesShowNewestLinesAndScrollTogether();
+    void panesShowNewestRows();
+    void rowsStayLevel_data();
+    void rowsStayLevel();
+    void clearIsTakenBack_data();
+    void clearIsTakenBack();
+    void clearUndoEndsWithTheNextChange();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void quickAccessKeysEachRoll();
+    void screenReaderNames();
     void quit_data();
     void quit();
     void helpMessages_data();
@@ -139,7 +194,7 @@ void TestMenu::controls()
     QVERIFY(w);
     const qreal dpi = w->logicalDpiX();
     const auto px = [dpi](int t) { return qRound(t * dpi / 1440.0); };
-    QCOMPARE(w->pos(), QPoint(px(twips.x()), px(twips.y())));
+    QCOMPARE(w->mapTo(m_menu->centralWidget(), QPoint(0, 0)), QPoint(px(twips.x()), px(twips.y())));
     QCOMPARE(w->width(), px(twips.width()));
     if (twips.height()) // auto-sized labels have no fixed height
         QCOMPARE(w->height(), px(twips.height()));
@@ -406,22 +461,341 @@ void TestMenu::rollsEndUndoHistoryTypingStaysUndoable()
     QVERIFY(!item->document()->isUndoAvailable());
 }
 
-void TestMenu::panesShowNewestLinesAndScrollTogether()
+void TestMenu::panesShowNewestRows()
 {
     child<QRadioButton>("Option3")->click();
     for (int i = 0; i < 5; ++i)
         child<QPushButton>("Command4")->click();
     QCoreApplication::processEvents();
-    QList<QScrollBar *> bars;
-    for (const char *name : {"Text1", "Text2", "Text3"})
-        bars << pane(name)->verticalScrollBar();
-    for (QScrollBar *bar : bars) {
-        QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), bar->maximum());
+    for (const char *name : {"Text1", "Text2", "Text3"}) {
+        // The row after the last roll, where typing goes on, is the bottom
+        // row in view, and no row more would fit below it.
+        QPlainTextEdit *p = pane(name);
+        const RowsInView rows = rowsInView(p);
+        QVERIFY(!rows.isEmpty());
+        QVERIFY2(rows.first().first > 0, name);
+        QCOMPARE(rows.last().first, p->blockCount() - 1);
+        const int rowHeight = rows[1].second - rows[0].second;
+        QVERIFY(rows.last().second + 2 * rowHeight > p->viewport()->height());
     }
-    bars[1]->setValue(7);
-    for (QScrollBar *bar : bars)
-        QCOMPARE(bar->value(), 7);
+    QCOMPARE(unlevelRows({pane("Text1"), pane("Text3"), pane("Text2")}), QString());
+}
+
+void TestMenu::rowsStayLevel_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("move");
+    // What scrolls the pane: "cursor" when its view follows the text
+    // cursor, "view" when the view moves alone, "" when nothing scrolls.
+    QTest::addColumn<QString>("scrolls");
+    for (int rows : {300, 100000}) {
+        const auto row = [rows](const char *pane, const char *move, const char *scrolls) {
+            QTest::addRow("%d rows: %s in %s", rows, move, pane) << rows << pane << move << scrolls;
+        };
+        row("Text1", "Ctrl+Home", "cursor");
+        row("Text1", "Page Down", "cursor");
+        row("Text3", "Page Up", "cursor");
+        row("Text2", "Down arrow past the view", "cursor");
+        row("Text1", "Up arrow past the view", "cursor");
+        row("Text2", "typing after a roll", "cursor");
+        row("Text1", "a note on rows of its own", "cursor");
+        row("Text3", "a long line", "cursor");
+        row("Text2", "dragging the scroll bar", "view");
+        row("Text3", "clicking the scroll bar's track", "view");
+        row("Text1", "the wheel", "view");
+        // Both start and end with the newest rows at the bottom.
+        row("Text1", "dragging the scroll bar to its end", "");
+        row("Text3", "the wheel past the end", "");
+        row("Text1", "a resize", "");
+    }
+}
+
+void TestMenu::rowsStayLevel()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, paneName);
+    QFETCH(QString, move);
+    QFETCH(QString, scrolls);
+    const QList<QPlainTextEdit *> panes{pane("Text1"), pane("Text3"), pane("Text2")};
+    QString item, scarcity, cost;
+    for (int i = 0; i < rows; ++i) {
+        item += QStringLiteral("Item %1. \r\n").arg(i);
+        scarcity += QStringLiteral("Common. \r\n");
+        cost += QStringLiteral("%1 cp. \r\n").arg(i % 97);
+    }
+    ui::appendToPane(panes[0], item);
+    ui::appendToPane(panes[1], scarcity);
+    ui::appendToPane(panes[2], cost);
+    child<QRadioButton>("Option3")->click();
+    child<QPushButton>("Command1")->click(); // the view goes to the newest rows
+    QCoreApplication::processEvents();
+    QCOMPARE(unlevelRows(panes), QString());
+
+    QPlainTextEdit *p = pane(qPrintable(paneName));
+    p->setFocus();
+    const int topBefore = rowsInView(p).first().first;
+    const int pageRows = int(rowsInView(p).size());
+    if (move == "Ctrl+Home") {
+        QTest::keyClick(p, Qt::Key_Home, Qt::ControlModifier);
+    } else if (move == "Page Down") {
+        QTest::keyClick(p, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(p, Qt::Key_PageDown);
+        QTest::keyClick(p, Qt::Key_PageDown);
+    } else if (move == "Page Up") {
+        QTest::keyClick(p, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(p, Qt::Key_PageUp);
+    } else if (move == "Down arrow past the view") {
+        QTest::keyClick(p, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < pageRows + 3; ++i)
+            QTest::keyClick(p, Qt::Key_Down);
+    } else if (move == "Up arrow past the view") {
+        QTest::keyClick(p, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < pageRows + 3; ++i)
+            QTest::keyClick(p, Qt::Key_Up);
+    } else if (move == "typing after a roll") {
+        QTest::keyClick(p, Qt::Key_Home, Qt::ControlModifier);
+        child<QPushButton>("Command3")->click();
+        QTest::keyClicks(p, "gift");
+    } else if (move == "a note on rows of its own") {
+        // Fewer notes than a view holds: the other panes still show rows.
+        QTest::keyClick(p, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < pageRows / 2; ++i) {
+            QTest::keyClicks(p, "note");
+            QTest::keyClick(p, Qt::Key_Return);
+        }
+    } else if (move == "a long line") {
+        QTest::keyClick(p, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(p, Qt::Key_Down);
+        QTest::keyClick(p, Qt::Key_End);
+        QTest::keyClicks(p, QString(200, QLatin1Char('w')));
+        QVERIFY(p->horizontalScrollBar()->value() > 0);
+    } else if (move == "dragging the scroll bar") {
+        QScrollBar *bar = p->verticalScrollBar();
+        bar->setSliderDown(true);
+        for (int at : {bar->value() / 2, bar->value() / 3})
+            bar->setSliderPosition(at);
+        bar->setSliderDown(false);
+    } else if (move == "dragging the scroll bar to its end") {
+        QScrollBar *bar = p->verticalScrollBar();
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        bar->setSliderDown(true);
+        bar->setSliderPosition(bar->maximum());
+        bar->setSliderDown(false);
+    } else if (move == "clicking the scroll bar's track") {
+        p->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    } else if (move == "the wheel") {
+        const QPoint at = p->viewport()->rect().center();
+        QWheelEvent wheel(at, p->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p->viewport(), &wheel);
+    } else if (move == "the wheel past the end") {
+        const QPoint at = p->viewport()->rect().center();
+        QWheelEvent wheel(at, p->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(p->viewport(), &wheel);
+    } else if (move == "a resize") {
+        m_menu->resize(m_menu->width() + 200, m_menu->height() + 150);
+        QCoreApplication::processEvents();
+        m_menu->resize(m_menu->width() - 300, m_menu->height() - 200);
+    } else {
+        QFAIL(qPrintable(move));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(rowsInView(p).first().first != topBefore, !scrolls.isEmpty());
+    QCOMPARE(unlevelRows(panes), QString());
+    // Never a view of blank space: the longest pane fills its view.
+    qsizetype shown = 0;
+    for (const QPlainTextEdit *other : panes)
+        shown = std::max(shown, rowsInView(other).size());
+    QVERIFY2(shown >= pageRows, qPrintable(QStringLiteral("%1 rows in view of %2").arg(shown).arg(pageRows)));
+    const int cursorRow = p->textCursor().blockNumber();
+    const RowsInView view = rowsInView(p);
+    const bool cursorInView = view.first().first <= cursorRow && cursorRow <= view.last().first;
+    if (scrolls == "cursor")
+        QVERIFY(cursorInView);
+    // Rows start at the left edge, except in a pane whose view follows its
+    // cursor along a long row.
+    for (QPlainTextEdit *other : panes)
+        if (other != p || !cursorInView)
+            QCOMPARE(other->horizontalScrollBar()->value(), 0);
+    p->clearFocus();
+    QCOMPARE(p->horizontalScrollBar()->value(), 0);
+}
+
+void TestMenu::clearIsTakenBack_data()
+{
+    QTest::addColumn<QString>("focus");
+    for (const char *focus : {"Command1", "Option2", "Command9", "Text1", "Text3"})
+        QTest::newRow(focus) << focus;
+}
+
+void TestMenu::clearIsTakenBack()
+{
+    QFETCH(QString, focus);
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    const QList<QPlainTextEdit *> panes{pane("Text1"), pane("Text2"), pane("Text3")};
+    child<QRadioButton>("Option3")->click();
+    for (int i = 0; i < 5; ++i)
+        child<QPushButton>("Command3")->click();
+    panes[1]->moveCursor(QTextCursor::End);
+    QTest::keyClicks(panes[1], "note ");
+    // Letters beyond ASCII and a no-break space come back as they were.
+    for (const QChar c : QStringLiteral(u"\u00e9\u00a0\u00e9"))
+        QTest::sendKeyEvent(QTest::Click, panes[1], Qt::Key_unknown, QString(c), Qt::NoModifier);
+    panes[0]->verticalScrollBar()->setValue(7);
+    QStringList texts;
+    QList<int> tops, cursors;
+    for (QPlainTextEdit *p : panes) {
+        texts << p->document()->toRawText();
+        tops << p->verticalScrollBar()->value();
+        cursors << p->textCursor().position();
+    }
+    QCOMPARE(tops, (QList<int>{7, 7, 7}));
+    QVERIFY(texts[1].contains(QStringLiteral(u"note \u00e9\u00a0\u00e9")));
+
+    // What differs from before Clear, byte for byte; empty when nothing does.
+    const auto changes = [&] {
+        QStringList changed;
+        for (qsizetype i = 0; i < panes.size(); ++i) {
+            if (panes[i]->document()->toRawText().toUtf8() != texts[i].toUtf8())
+                changed << panes[i]->objectName() + QStringLiteral(" text");
+            if (panes[i]->verticalScrollBar()->value() != tops[i])
+                changed << QStringLiteral("%1 top row %2")
+                               .arg(panes[i]->objectName())
+                               .arg(panes[i]->verticalScrollBar()->value());
+            if (panes[i]->textCursor().position() != cursors[i])
+                changed << panes[i]->objectName() + QStringLiteral(" cursor");
+        }
+        return changed.join(QStringLiteral(", "));
+    };
+    const auto panesAreEmpty = [&] {
+        return std::all_of(panes.cbegin(), panes.cend(),
+                           [](const QPlainTextEdit *p) { return ui::paneText(p).isEmpty(); });
+    };
+
+    QTest::mouseClick(child<QPushButton>("Command9"), Qt::LeftButton);
+    QVERIFY(panesAreEmpty());
+    child<QWidget>(qPrintable(focus))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(changes(), QString());
+    // The pane keeps its own history of what was typed in it.
+    QVERIFY(panes[1]->document()->isUndoAvailable());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(panesAreEmpty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(changes(), QString());
+    // A second Ctrl+Z is the pane's own undo again, or nothing on a button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(panes[0]->document()->toRawText(), texts[0]);
+    QCOMPARE(panes[2]->document()->toRawText(), texts[2]);
+}
+
+void TestMenu::clearUndoEndsWithTheNextChange()
+{
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    QPlainTextEdit *item = pane("Text1");
+    child<QPushButton>("Command1")->click();
+    child<QPushButton>("Command9")->click();
+    // Typing after Clear: Ctrl+Z takes back the typing alone.
+    item->setFocus();
+    QTest::keyClicks(item, "x");
+    QTest::keyClick(item, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui::paneText(item), QString());
+    QCOMPARE(ui::paneText(pane("Text2")), QString());
+
+    // A roll after Clear: the roll stays, the cleared rows are gone.
+    QTest::keyClicks(item, "y");
+    child<QPushButton>("Command9")->click();
+    child<QPushButton>("Command1")->click();
+    QTest::keyClick(item, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui::paneText(item), QStringLiteral("Tiny bag. \r\n"));
+    QTest::keyClick(child<QWidget>("Command1"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui::paneText(pane("Text2")), QStringLiteral("2 cp. \r\n"));
+}
+
+void TestMenu::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Return on Command1") << "Command1" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter on Command1") << "Command1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return on Clear") << "Command9" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter on Quit") << "Command8" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestMenu::enterPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    child<QPushButton>("Command2")->click();
+    auto *b = child<QPushButton>(qPrintable(button));
+    b->setFocus();
+    // Held down, the button shows pressed; let go, it acts, as with Space.
+    QTest::keyPress(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(b->isDown());
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lead ball. \r\n"));
+    QTest::keyRelease(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (button == "Command1")
+        QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lead ball. \r\nTiny bag. \r\n"));
+    else if (button == "Command9")
+        QCOMPARE(ui::paneText(pane("Text1")), QString());
+    else
+        QVERIFY(!m_menu->isVisible());
+}
+
+void TestMenu::quickAccessKeysEachRoll()
+{
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    auto *models = child<QPushButton>("Command1");
+    // Ten presses, far quicker than the pressed look lasts.
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_M, Qt::AltModifier);
+        QVERIFY(models->isDown());
+    }
+    QTRY_COMPARE(pane("Text1")->blockCount() - 1, 10);
+    QTRY_VERIFY(!models->isDown());
+    QTest::qWait(150);
+    QCOMPARE(pane("Text1")->blockCount() - 1, 10);
+}
+
+void TestMenu::screenReaderNames()
+{
+    QAccessibleInterface *group = QAccessible::queryAccessibleInterface(child<QGroupBox>("batchSize"));
+    QVERIFY(group);
+    QCOMPARE(group->role(), QAccessible::Grouping);
+    QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Batch size"));
+    QStringList options;
+    for (int i = 0; i < group->childCount(); ++i)
+        options << group->child(i)->text(QAccessible::Name);
+    QCOMPARE(options, (QStringList{"1 Item", "5 Items", "10 Items"}));
+
+    // On any pane, the cursor's row reads whole: item, scarcity and cost.
+    ui::appendToPane(pane("Text1"), QStringLiteral("Flint. \r\nLead ball. \r\nnote"));
+    ui::appendToPane(pane("Text3"), QStringLiteral("Common. \r\nRare. \r\n"));
+    ui::appendToPane(pane("Text2"), QStringLiteral("1 cp. \r\n5 gp. \r\n"));
+    const struct {
+        const char *pane;
+        int row;
+        QString heard;
+    } cases[] = {
+        {"Text1", 0, "Row 1. Item: Flint. Scarcity: Common. Cost: 1 cp."},
+        {"Text3", 1, "Row 2. Item: Lead ball. Scarcity: Rare. Cost: 5 gp."},
+        {"Text2", 2, "Row 3. Item: note. Scarcity: blank. Cost: blank."},
+    };
+    for (const auto &c : cases) {
+        QPlainTextEdit *p = pane(c.pane);
+        p->setTextCursor(QTextCursor(p->document()->findBlockByNumber(c.row)));
+        QCOMPARE(QAccessible::queryAccessibleInterface(p)->text(QAccessible::Description), c.heard);
+    }
 }
 
 void TestMenu::quit_data()

@@ -3,6 +3,7 @@
 #include "panes.h"
 #include "producttexts.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@ private slots:
     void clicks_data();
     void clicks();
     void handOver();
+    void screenReaderNames();
 
 private:
     template<typename T = QWidget> T *child(const char *name)
@@ -167,6 +169,18 @@ void TestSplash::handOver()
     // The main window rolls through the same platform the splash was given.
     menu->findChild<QPushButton *>(QStringLiteral("Command3"))->click();
     QCOMPARE(m_fakes.random.draws, 1);
+}
+
+void TestSplash::screenReaderNames()
+{
+    // A window named by its title, holding a named picture.
+    QAccessibleInterface *splash = QAccessible::queryAccessibleInterface(m_splash.data());
+    QVERIFY(splash);
+    QCOMPARE(splash->role(), QAccessible::Window);
+    QCOMPARE(splash->text(QAccessible::Name), QStringLiteral("Oddmentor"));
+    QAccessibleInterface *logo = QAccessible::queryAccessibleInterface(child("imgLogo"));
+    QCOMPARE(logo->role(), QAccessible::Graphic);
+    QCOMPARE(logo->text(QAccessible::Name), QStringLiteral("Oddmentor logo"));
 }
 
 QTEST_MAIN(TestSplash)

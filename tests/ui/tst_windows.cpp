@@ -1,7 +1,10 @@
 // Opens every window as the referee sees it and looks at what it draws: the
 // face each caption is drawn in, whether each caption fits its control, and
-// whether controls overlap one another or leave their window. CTest runs it
-// at a device pixel ratio of 1 and, with QT_SCALE_FACTOR=2, of 2.
+// whether controls overlap one another or leave their window, and on the
+// main window whether the option indicators and focus frames stand out from
+// what is behind them. Every window is checked under a light, a dark and a
+// high-contrast application palette. CTest runs it at a device pixel ratio
+// of 1 and, with QT_SCALE_FACTOR=2, of 2.
 #include "captionbutton.h"
 #include "fakes.h"
 #include "frmsplash.h"
@@ -12,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +24,8 @@
 #include <QRawFont>
 #include <QStyleOptionButton>
 #include <QtTest>
+
+#include <cmath>
 
 using testsupport::FakePlatform;
 
@@ -229,6 +235,111 @@ QStringList problemsOf(QWidget *window, const Faces &faces, const QStringList &o
     return problems;
 }
 
+// Application palettes a desktop theme might set.
+QPalette themePalette(const QString &theme)
+{
+    if (theme == QLatin1String("light"))
+        return QPalette(QColor(239, 239, 239));
+    const bool dark = theme == QLatin1String("dark");
+    const QColor window = dark ? QColor(53, 53, 53) : Qt::black;
+    const QColor base = dark ? QColor(42, 42, 42) : Qt::black;
+    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::yellow);
+    QPalette p(text, window, window.lighter(150), window.darker(150), window.darker(120), text, Qt::white,
+               base, window);
+    p.setColor(QPalette::Highlight, dark ? QColor(42, 130, 218) : QColor(Qt::cyan));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    return p;
+}
+
+// Relative luminance and contrast ratio as the usual accessibility
+// guidelines define them: 1 for the same colour, 21 for black on white.
+double luminance(QRgb c)
+{
+    const auto linear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A control as drawn in its window, over its parents' background.
+QImage shotOf(QWidget *control)
+{
+    QWidget *window = control->window();
+    return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
+}
+
+// The strongest contrast, over the device pixels of a logical area, between
+// two pictures of the same control; with an empty area, over all of it
+// except the part given.
+double strongestChange(const QImage &a, const QImage &b, const QRect &area, const QRect &except = {})
+{
+    const qreal dpr = a.devicePixelRatio();
+    const auto device = [dpr](const QRect &r) {
+        return QRect(QPointF(r.topLeft() * dpr).toPoint(), QSizeF(r.size() * dpr).toSize());
+    };
+    const QRect in = area.isNull() ? a.rect() : device(area), out = device(except);
+    double strongest = 1;
+    for (int y = in.top(); y <= in.bottom(); ++y)
+        for (int x = in.left(); x <= in.right(); ++x)
+            if (a.valid(x, y) && b.valid(x, y) && !out.contains(x, y))
+                strongest = std::max(strongest, contrast(a.pixel(x, y), b.pixel(x, y)));
+    return strongest;
+}
+
+// The option indicators and the keyboard focus frame of the main window,
+// measured from the pixels against what is behind them.
+QStringList contrastProblemsOf(QMainWindow *menu)
+{
+    const double needed = 3.0;
+    QStringList problems;
+    const auto check = [&](const char *what, double measured) {
+        if (measured < needed)
+            problems << QStringLiteral("%1 stands out only %2:1")
+                            .arg(QLatin1String(what))
+                            .arg(measured, 0, 'f', 2);
+    };
+    auto *option1 = menu->findChild<QRadioButton *>(QStringLiteral("Option1"));
+    auto *option2 = menu->findChild<QRadioButton *>(QStringLiteral("Option2"));
+    auto *lastCategory = menu->findChild<QWidget *>(QStringLiteral("Command7"));
+    auto *clear = menu->findChild<QWidget *>(QStringLiteral("Command9"));
+    QStyleOptionButton option;
+    option.initFrom(option1);
+    const QRect indicator =
+        option1->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, option1);
+
+    // The window's background, as drawn beside the title.
+    QImage behind = menu->centralWidget()->grab(QRect(1, 1, 1, 1)).toImage();
+    const QImage selected = shotOf(option1);
+    behind = behind.scaled(selected.size());
+    check("the indicator of the selected option", strongestChange(selected, behind, indicator));
+    option2->click();
+    const QImage unselected = shotOf(option1);
+    option1->click();
+    check("the selected mark", strongestChange(selected, unselected, indicator));
+    check("the indicator of an option not selected", strongestChange(unselected, behind, indicator));
+
+    // Focus frames, once the keyboard has moved the focus: on an option and
+    // on a button.
+    lastCategory->setFocus();
+    QTest::keyClick(lastCategory, Qt::Key_Tab);
+    if (QApplication::focusWidget() != option1)
+        return problems << QStringLiteral("Tab from Command7 does not reach Option1");
+    check("the focus frame on an option", strongestChange(shotOf(option1), selected, {}, indicator));
+    const QImage clearUnfocused = shotOf(clear);
+    QTest::keyClick(option1, Qt::Key_Tab);
+    if (QApplication::focusWidget() != clear)
+        return problems << QStringLiteral("Tab from Option1 does not reach Command9");
+    check("the focus frame on a button", strongestChange(shotOf(clear), clearUnfocused, {}));
+    return problems;
+}
+
 } // namespace
 
 class TestWindows : public QObject {
@@ -245,9 +356,11 @@ void TestWindows::windows_data()
     // Sibling pairs whose boxes overlap in the window's design; they may
     // overlap as long as neither hides any of the other's caption.
     QTest::addColumn<QStringList>("overlaps");
+    QTest::addColumn<QString>("theme");
 
-    const QString arial = QStringLiteral("arial");
-    QTest::newRow("frmSplash") << "frmSplash" << Faces{{"lblProductName", "hand bold"},
+    for (const char *theme : {"light", "dark", "high contrast"}) {
+        const QString arial = QStringLiteral("arial");
+        QTest::addRow("frmSplash, %s", theme) << "frmSplash" << Faces{{"lblProductName", "hand bold"},
                                                        {"lblLicenseTo", arial},
                                                        {"lblPlatform", arial},
                                                        {"lblVersion", arial},
@@ -257,8 +370,8 @@ void TestWindows::windows_data()
                                << QStringList{
                                       // The logo ends at 2175 twips, the title begins at 2160.
                                       "imgLogo/lblProductName",
-                                  };
-    QTest::newRow("Menu") << "Menu" << Faces{{"Label1", "hand"}, {"Label2", arial},  {"Label3", arial},
+                                  } << QString::fromLatin1(theme);
+        QTest::addRow("Menu, %s", theme) << "Menu" << Faces{{"Label1", "hand"}, {"Label2", arial},  {"Label3", arial},
                                              {"Label4", arial},  {"Label5", arial},  {"Label6", arial},
                                              {"Option1", arial}, {"Option2", arial}, {"Option3", arial}}
                           << QStringList{
@@ -287,10 +400,12 @@ void TestWindows::windows_data()
                                  // 4080.
                                  "Label3/Command9",
                                  "Label3/Command8",
-                             };
-    // The Help messages are the toolkit's message box: default fonts only.
-    for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
-        QTest::newRow(entry) << entry << Faces{} << QStringList{};
+                             } << QString::fromLatin1(theme);
+        // The Help messages are the toolkit's message box: default fonts only.
+        for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
+            QTest::addRow("%s, %s", entry, theme)
+                << entry << Faces{} << QStringList{} << QString::fromLatin1(theme);
+    }
 }
 
 void TestWindows::windows()
@@ -298,6 +413,10 @@ void TestWindows::windows()
     QFETCH(QString, window);
     QFETCH(Faces, faces);
     QFETCH(QStringList, overlaps);
+    QFETCH(QString, theme);
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(themePalette(theme));
+    const auto restore = qScopeGuard([&original] { QApplication::setPalette(original); });
     const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
     FakePlatform fakes;
 
@@ -312,9 +431,10 @@ void TestWindows::windows()
     } else if (window == "Menu") {
         ui::Menu menu(fakes.platform());
         menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        menu.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
         ratio = menu.devicePixelRatioF();
-        problems = problemsOf(&menu, faces, overlaps);
+        problems = problemsOf(&menu, faces, overlaps) + contrastProblemsOf(&menu);
     } else {
         // The real message box, as the Help entry opens it.
         ui::QtDialogs dialogs;
