@@ -100,7 +100,8 @@ void checkChance(const tables::Chance &chance, const QByteArray &name)
 }
 
 // Without a filter every row can come up: the rows' chances add up to one,
-// and the final rows of a row that stands for others add up to its chance.
+// and so do the chances of the final rows that a table a row stands for
+// leads to, each of them a row that stands for nothing.
 void checkChances(const std::shared_ptr<const Book> &book)
 {
     for (int t = 0; t < std::min(book->fileTableCount(), 8); ++t) {
@@ -111,15 +112,18 @@ void checkChances(const std::shared_ptr<const Book> &book)
         for (const tables::Draw::RowChance &row : draw.chances()) {
             checkChance(row.chance, name);
             total += row.chance.value;
-            if (row.finals.empty())
+            if (row.standsFor < 0)
                 continue;
             double finals = 0;
-            for (const tables::FinalRow &f : row.finals) {
+            for (const tables::FinalRow &f : draw.finalsOf(row.standsFor)) {
                 checkChance(f.chance, name);
+                const auto &rows = book->tables()[std::size_t(f.table)].rows;
+                fuzz::check(f.row >= 1 && f.row <= int(rows.size())
+                                && rows[std::size_t(f.row - 1)].standsFor < 0,
+                            "a final row that is none", name);
                 finals += f.chance.value;
             }
-            fuzz::check(std::abs(finals - row.chance.value) < 1e-9, "final rows do not add up to their row",
-                        name);
+            fuzz::check(std::abs(finals - 1) < 1e-9, "the final rows of a table do not add up to one", name);
         }
         fuzz::check(std::abs(total - 1) < 1e-9, "the chances of a table do not add up to one", name);
     }
