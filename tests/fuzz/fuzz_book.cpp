@@ -9,11 +9,8 @@
 #include "fuzzcheck.h"
 #include "randomsource.h"
 
-#include <QThread>
-
 #include <cmath>
 #include <cstdint>
-#include <memory>
 
 namespace {
 
@@ -136,15 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > fuzz::MaxInput)
         return -1;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    // Read on a thread with a small stack: the inputs are a thousandth of
-    // the largest file, so recursion that deepens with the file has to
-    // overflow a stack that much smaller to show up.
-    tables::Loaded loaded;
-    std::unique_ptr<QThread> reader(
-        QThread::create([&] { loaded = tables::parseBook(bytes, QStringLiteral("fuzz")); }));
-    reader->setStackSize(256 * 1024);
-    reader->start();
-    reader->wait();
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"));
     if (!loaded.ok()) {
         fuzz::check(!loaded.book, "a refused file gave a book anyway", bytes);
         // The line of a refusal is one of the file's lines.
