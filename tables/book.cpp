@@ -341,6 +341,13 @@ struct BookBuilder {
                                 QStringLiteral("tables roll on each other for ever: %1")
                                     .arg(cycle.join(QStringLiteral(" \u2192 "))));
                 }
+                // Refused before going deeper, so a chain of thousands of
+                // tables never recurses past the limit.
+                if (state[std::size_t(next)] == New && path.size() > std::size_t(MaxDepth))
+                    return fail(line,
+                                QStringLiteral("references nest deeper than %1 tables, starting at '%2'")
+                                    .arg(MaxDepth)
+                                    .arg(book.m_tables[std::size_t(path.front())].name));
                 if (state[std::size_t(next)] == New && !visit(next))
                     return false;
                 depth[std::size_t(t)] = std::max(depth[std::size_t(t)], depth[std::size_t(next)] + 1);

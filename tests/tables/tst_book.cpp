@@ -136,7 +136,10 @@ void TestBook::load_data()
                            << "tables roll on each other for ever: Treasure \u2192 Gems \u2192 Treasure";
     QTest::newRow("table rolling on itself")
         << QByteArray("[Loop]\nA {loop}\tCommon\t1 cp\n") << QString() << 2 << "Loop \u2192 Loop";
-    QTest::newRow("seventeen references deep") << chain(18) << QString() << 2 << "nest deeper than 16 tables";
+    QTest::newRow("seventeen references deep")
+        << chain(18) << QString() << 34 << "nest deeper than 16 tables";
+    QTest::newRow("thirty thousand references deep")
+        << chain(30'000) << QString() << 34 << "starting at 'T1'";
     QTest::newRow("bad table name") << QByteArray("[Gem$]\nCup\tCommon\t1 cp\n") << QString() << 1
                                     << "'[Gem$]' is not a table name";
     QTest::newRow("table named like dice") << QByteArray("[D6]\nCup\tCommon\t1 cp\n") << QString() << 1
