@@ -1,0 +1,149 @@
+// Feeds the table reader whole table files: reading, compiling the rolls in
+// the fields and resolving every name against the file and the built-in
+// tables. A file is either refused with a reason and a line inside it, or
+// gives a book whose every reference leads somewhere; rolling each of its
+// tables then gives results no longer than the limit, and a row without
+// rolls comes back exactly as written; the chances --check prints add up.
+#include "book.h"
+#include "draw.h"
+#include "fuzzcheck.h"
+#include "randomsource.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using tables::Book;
+using tables::Field;
+using tables::Part;
+
+void checkField(const Book &book, const Field &field)
+{
+    for (const Part &part : field.parts) {
+        if (part.kind == Part::Kind::Table)
+            fuzz::check(part.table >= 0 && part.table < int(book.tables().size()),
+                        "a reference leads nowhere");
+        if (part.kind == Part::Kind::Dice)
+            fuzz::check(part.count >= 1 && part.count <= 100 && part.sides >= 2 && part.sides <= 1000
+                            && part.operand >= 0 && part.operand <= 1'000'000,
+                        "a dice roll out of range was accepted");
+    }
+}
+
+void checkBook(const Book &book, const QByteArray &bytes)
+{
+    const auto &all = book.tables();
+    const int files = book.fileTableCount();
+    fuzz::check(files >= 1 && std::size_t(files) + 7 == all.size(), "wrong number of tables", bytes);
+    for (int t = 0; t < files; ++t) {
+        const tables::Table &table = all[std::size_t(t)];
+        fuzz::check(!table.rows.empty(), "a table without rows was accepted", bytes);
+        fuzz::check(table.weights.rowCount() == int(table.rows.size()), "weights and rows disagree", bytes);
+        // Every table can be named, and its name leads to a table of that name.
+        const int found = book.find(table.name);
+        fuzz::check(found >= 0
+                        && tables::nameKey(all[std::size_t(found)].name) == tables::nameKey(table.name),
+                    "a table cannot be found by its own name", table.name.toUtf8());
+        for (const tables::Row &row : table.rows) {
+            fuzz::check(row.weight >= 1 && row.weight <= tables::MaxWeight, "a weight out of range", bytes);
+            fuzz::check(row.standsFor >= -1 && row.standsFor < int(all.size()),
+                        "a whole-row reference leads nowhere");
+            checkField(book, row.item);
+            checkField(book, row.scarcity);
+            checkField(book, row.cost);
+        }
+    }
+}
+
+void checkRolls(const Book &book)
+{
+    roller::Xoshiro256 source(1);
+    tables::Result result;
+    // A few tables and a few results each: enough to reach every kind of
+    // part while keeping each input quick.
+    for (int t = 0; t < std::min(book.fileTableCount(), 8); ++t) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        for (int i = 0; i < 4; ++i) {
+            tables::rollResult(book, t, source, result);
+            fuzz::check(result.row >= 1 && result.row <= int(table.rows.size()), "a row number out of range");
+            fuzz::check(result.finalTable >= 0 && result.finalTable < int(book.tables().size()),
+                        "a result from no table");
+            const auto &finalRows = book.tables()[std::size_t(result.finalTable)].rows;
+            fuzz::check(result.finalRow >= 1 && result.finalRow <= int(finalRows.size()),
+                        "a result from no row");
+            const tables::Row &row = finalRows[std::size_t(result.finalRow - 1)];
+            fuzz::check(row.standsFor < 0, "a result stopped at a row that stands for another");
+            fuzz::check(result.item.size() + result.scarcity.size() + result.cost.size()
+                            <= tables::MaxResultBytes,
+                        "a result longer than the limit", result.item.toByteArray());
+            const bool plain = row.item.isPlain() && row.scarcity.isPlain() && row.cost.isPlain();
+            fuzz::check(result.rolled != plain, "a result says it rolled when its row rolls nothing, or not",
+                        result.item.toByteArray());
+            if (plain)
+                fuzz::check(result.item == row.item.plainText() && result.scarcity == row.scarcity.plainText()
+                                && result.cost == row.cost.plainText(),
+                            "a plain row came back changed", result.item.toByteArray());
+        }
+    }
+}
+
+void checkChance(const tables::Chance &chance, const QByteArray &name)
+{
+    fuzz::check(chance.value > 0 && chance.value <= 1 + 1e-9, "a chance out of range", name);
+    if (chance.denominator > 0)
+        fuzz::check(std::abs(double(chance.numerator) / double(chance.denominator) - chance.value) < 1e-9,
+                    "a fraction that is not its chance", name);
+}
+
+// Without a filter every row can come up: the rows' chances add up to one,
+// and so do the chances of the final rows that a table a row stands for
+// leads to, each of them a row that stands for nothing.
+void checkChances(const std::shared_ptr<const Book> &book)
+{
+    for (int t = 0; t < std::min(book->fileTableCount(), 8); ++t) {
+        const tables::Draw draw(book, t);
+        const QByteArray name = draw.table().name.toUtf8();
+        fuzz::check(draw.error().isEmpty(), "a table without a filter cannot be drawn from", name);
+        double total = 0;
+        for (const tables::Draw::RowChance &row : draw.chances()) {
+            checkChance(row.chance, name);
+            total += row.chance.value;
+            if (row.standsFor < 0)
+                continue;
+            double finals = 0;
+            for (const tables::FinalRow &f : draw.finalsOf(row.standsFor)) {
+                checkChance(f.chance, name);
+                const auto &rows = book->tables()[std::size_t(f.table)].rows;
+                fuzz::check(f.row >= 1 && f.row <= int(rows.size())
+                                && rows[std::size_t(f.row - 1)].standsFor < 0,
+                            "a final row that is none", name);
+                finals += f.chance.value;
+            }
+            fuzz::check(std::abs(finals - 1) < 1e-9, "the final rows of a table do not add up to one", name);
+        }
+        fuzz::check(std::abs(total - 1) < 1e-9, "the chances of a table do not add up to one", name);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size > fuzz::MaxInput)
+        return -1;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"));
+    if (!loaded.ok()) {
+        fuzz::check(!loaded.book, "a refused file gave a book anyway", bytes);
+        // The line of a refusal is one of the file's lines.
+        fuzz::check(loaded.line >= 0 && loaded.line <= bytes.count('\n') + 1,
+                    "a refusal on no line of the file", loaded.message(QStringLiteral("fuzz")).toUtf8());
+        return 0;
+    }
+    fuzz::check(bool(loaded.book), "an accepted file gave no book", bytes);
+    checkBook(*loaded.book, bytes);
+    checkRolls(*loaded.book);
+    checkChances(loaded.book);
+    return 0;
+}
