@@ -4,15 +4,20 @@
 // scarcity, escapes, negative dice), so "--table -" reaches the options that
 // roll, filter, pick and check. Whatever the arguments, a run either
 // succeeds with nothing on standard error or is refused with one message
-// and nothing on standard output; JSON output parses.
+// and nothing on standard output; JSON output parses. Arguments that open
+// the windows instead must give table files that are arguments and not
+// options.
 #include "book.h"
 #include "clirun.h"
 #include "fuzzcheck.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -66,8 +71,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return -1;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     QStringList arguments{QStringLiteral("oddmentor")};
-    for (const QByteArray &piece : bytes.split(bytes.contains('\0') ? '\0' : '\n'))
+    const QList<QByteArray> pieces = bytes.split(bytes.contains('\0') ? '\0' : '\n');
+    for (const QByteArray &piece : pieces)
         arguments << tables::pathFromBytes(piece); // as the program takes its arguments on Unix
+
+    // Where main sends them: to the command line, or to the windows with
+    // table files, each one of the arguments and none an option.
+    std::vector<const char *> argv{"oddmentor"};
+    for (const QByteArray &piece : pieces)
+        argv.push_back(piece.constData());
+    if (!cli::wantsCommandLine(int(argv.size()), argv.data())) {
+        for (const QString &file : cli::tableFileArguments(int(argv.size()), argv.data())) {
+            fuzz::check(!file.startsWith(QLatin1Char('-')), "an option taken for a table file",
+                        file.toUtf8());
+            fuzz::check(std::any_of(pieces.begin(), pieces.end(),
+                                    [&](const QByteArray &p) { return QFile::decodeName(p) == file; }),
+                        "a table file that is no argument", file.toUtf8());
+        }
+        return 0;
+    }
     // A path could name a device or a huge file anywhere on the machine;
     // names in the current folder and "-" are enough to reach every path
     // through the reader.
