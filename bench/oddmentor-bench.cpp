@@ -3,6 +3,7 @@
 // per figure; medians over repeated runs.
 #include "book.h"
 #include "commandline.h"
+#include "draw.h"
 #include "fakes.h"
 #include "frmsplash.h"
 #include "menu.h"
@@ -528,6 +529,19 @@ void tableFigures()
         loads.push_back(msOf([&] { tables::parseBook(million, QStringLiteral("million")); }));
     print("tables_load_ms_1000000", median(loads));
     print("tables_check_ms_1000000", runMs({QStringLiteral("--check"), millionFile}, 3));
+    // The draws alone, without reading the file or writing the rows.
+    const auto book = tables::parseBook(million, QStringLiteral("million")).book;
+    std::vector<double> draws;
+    for (int i = 0; i < 3; ++i)
+        draws.push_back(msOf([&] {
+            tables::Draw draw(book, 0);
+            roller::Xoshiro256 source(1);
+            long sum = 0;
+            draw.unique(source, 1'000'000, [&](const tables::Result &r) { sum += r.row; });
+            if (sum != 500'000'500'000)
+                std::printf("unique draws repeated a row\n");
+        }));
+    print("tables_unique_draw_ms_1000000", median(draws));
     print("tables_unique_ms_1000000",
           runMs({QStringLiteral("--table"), millionFile, QStringLiteral("-u"), QStringLiteral("-n"),
                  QStringLiteral("1000000"), QStringLiteral("-f"), QStringLiteral("tsv")},

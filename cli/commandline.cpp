@@ -397,26 +397,10 @@ void writeBookList(BlockWriter &out, const tables::Book &book)
         columns.write(out, {l[0], l[1], l[2]});
 }
 
-// A final row as the check shows it: "Agate | Uncommon | 50 gp".
-QByteArray rowText(const tables::Book &book, int table, int row)
-{
-    const tables::Row &r = book.tables()[std::size_t(table)].rows[std::size_t(row - 1)];
-    return tables::sourceText(book, r.item) + " | " + tables::sourceText(book, r.scarcity) + " | "
-        + tables::sourceText(book, r.cost);
-}
-
 // The filters as given: " --scarcity 'rare' --max-cost '10gp'".
 QString filterShown(const Request &request)
 {
     return request.filterText;
-}
-
-QByteArray chanceText(const tables::Chance &chance)
-{
-    const QString fraction = chance.text();
-    return (fraction.isEmpty() ? chance.percent()
-                               : fraction + QStringLiteral(" (") + chance.percent() + QLatin1Char(')'))
-        .toUtf8();
 }
 
 // "3 rows", "1 row".
@@ -446,19 +430,45 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
         if (draw.nothingPasses())
             continue;
         const int t = int(&table - book.tables().data());
+        // Written piece by piece: a file may have a million rows.
+        const auto writeChance = [&](const tables::Chance &chance) {
+            const QByteArray fraction = chance.text();
+            out.write(fraction);
+            out.write(fraction.isEmpty() ? "" : " (");
+            out.write(chance.percent());
+            out.write(fraction.isEmpty() ? "  " : ")  ");
+        };
+        const auto writeRow = [&](int at, int row) {
+            const tables::Row &r = book.tables()[std::size_t(at)].rows[std::size_t(row - 1)];
+            out.write(tables::sourceText(book, r.item));
+            out.write(" | ");
+            out.write(tables::sourceText(book, r.scarcity));
+            out.write(" | ");
+            out.write(tables::sourceText(book, r.cost));
+        };
         for (const tables::Draw::RowChance &rc : draw.chances()) {
             const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
-            out.write("  line " + QByteArray::number(row.line) + ": " + chanceText(rc.chance) + "  ");
-            out.write(row.standsFor >= 0 ? tables::sourceText(book, row.item) + " (stands for a whole row)"
-                                         : rowText(book, t, rc.row));
+            out.write("  line ");
+            out.write(QByteArray::number(row.line));
+            out.write(": ");
+            writeChance(rc.chance);
+            if (row.standsFor >= 0) {
+                out.write(tables::sourceText(book, row.item));
+                out.write(" (stands for a whole row)");
+            } else {
+                writeRow(t, rc.row);
+            }
             out.write("\n");
             if (rc.standsFor < 0 || rc.chance.value == 0)
                 continue;
-            for (const tables::FinalRow &f : draw.finalsOf(rc.standsFor))
-                out.write("      " + chanceText(tables::times(rc.chance, f.chance)) + "  "
-                          + rowText(book, f.table, f.row) + "  ("
-                          + book.tables()[std::size_t(f.table)].name.toUtf8() + " row "
-                          + QByteArray::number(f.row) + ")\n");
+            for (const tables::FinalRow &f : draw.finalsOf(rc.standsFor)) {
+                out.write("      ");
+                writeChance(tables::times(rc.chance, f.chance));
+                writeRow(f.table, f.row);
+                out.write("  (" + book.tables()[std::size_t(f.table)].name.toUtf8() + " row ");
+                out.write(QByteArray::number(f.row));
+                out.write(")\n");
+            }
         }
     }
     // Tables the first table never rolls on, directly or through others.

@@ -114,9 +114,10 @@ namespace {
 // often it comes up.
 class LineCache {
 public:
-    // The line for r, made by make on first use; made afresh for a result
-    // with rolls in it.
-    template<typename Make> const QByteArray &line(const tables::Result &r, Make make)
+    // The line for r, made by make; kept from its second use on, so rows
+    // that come up once (every row, with --unique) cost no keeping. Made
+    // afresh for a result with rolls in it.
+    template<typename Make> QByteArrayView line(const tables::Result &r, Make make)
     {
         if (r.rolled) {
             m_fresh = make();
@@ -128,8 +129,14 @@ public:
         if (lines.size() < std::size_t(r.finalRow))
             lines.resize(std::size_t(r.finalRow));
         QByteArray &cached = lines[std::size_t(r.finalRow - 1)];
-        if (cached.isNull())
-            cached = make();
+        if (!cached.isEmpty())
+            return cached;
+        if (cached.isNull()) {
+            cached = QByteArray(""); // seen once: empty, not null, nothing allocated
+            m_fresh = make();
+            return m_fresh;
+        }
+        cached = make();
         return cached;
     }
 
@@ -152,7 +159,7 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         results([&](const tables::Result &r) {
             measured.line(r, [&] {
                 columns.widen({r.item, r.scarcity, r.cost});
-                return QByteArray("");
+                return QByteArrayLiteral("measured");
             });
         });
         columns.write(out, {"Item", "Scarcity", "Cost"});

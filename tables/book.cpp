@@ -630,6 +630,10 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
 QByteArray sourceText(const Book &book, const Field &field)
 {
     Q_UNUSED(book);
+    if (field.isPlain() && std::none_of(field.text.begin(), field.text.end(), [](char c) {
+            return c == '{' || c == '}' || c == '\\';
+        }))
+        return field.text;
     QByteArray out;
     const Part plain{Part::Kind::Text, field.text};
     const std::vector<Part> &parts = field.isPlain() ? std::vector<Part>{plain} : field.parts;

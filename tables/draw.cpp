@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -226,22 +227,30 @@ bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
     return true;
 }
 
-QString Chance::text() const
+QByteArray Chance::text() const
 {
+    // std::to_chars: --check writes one of these for every row of a file.
     if (denominator == 0)
-        return QString();
-    return QStringLiteral("%1/%2").arg(numerator).arg(denominator);
+        return QByteArray();
+    char digits[48];
+    char *end = std::to_chars(digits, digits + 20, numerator).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, digits + sizeof digits, denominator).ptr;
+    return QByteArray(digits, end - digits);
 }
 
-QString Chance::percent() const
+QByteArray Chance::percent() const
 {
     const double p = value * 100;
     if (p <= 0 || p >= 100)
-        return QStringLiteral("%1%").arg(p <= 0 ? 0 : 100);
+        return p <= 0 ? QByteArrayLiteral("0%") : QByteArrayLiteral("100%");
     // Two decimals, or three significant digits for smaller chances, never
     // in exponent form and never rounded to "0%".
     const int decimals = p >= 0.01 ? 2 : std::min(2 - int(std::floor(std::log10(p))), 40);
-    return QString::number(p, 'f', decimals) + QLatin1Char('%');
+    char digits[64];
+    char *end = std::to_chars(digits, digits + sizeof digits - 1, p, std::chars_format::fixed, decimals).ptr;
+    *end++ = '%';
+    return QByteArray(digits, end - digits);
 }
 
 Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)

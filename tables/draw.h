@@ -33,8 +33,8 @@ struct Filter {
 struct Chance {
     unsigned long long numerator = 0, denominator = 0; // 0/0 when no fraction fits
     double value = 0;
-    QString text() const;    // "3/500", or empty
-    QString percent() const; // "0.6%"
+    QByteArray text() const;    // "3/500", or empty
+    QByteArray percent() const; // "0.60%"
 };
 
 // a * b, as a fraction while one fits.
