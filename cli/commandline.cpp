@@ -525,8 +525,10 @@ QStringList tableFileArguments(int argc, const char *const *argv)
     QStringList files;
     for (int i = 1; i < argc; ++i) {
         const WindowOption kind = windowOption(argv[i]);
+        // As the command line takes a file name: by its bytes, whatever
+        // they are (QFile::decodeName would drop a leading U+FEFF).
         if (kind == WindowOption::None && argv[i][0] != '\0')
-            files << QFile::decodeName(argv[i]);
+            files << tables::pathFromBytes(argv[i]);
         if (kind == WindowOption::WithValue)
             ++i;
     }

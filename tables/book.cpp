@@ -551,7 +551,16 @@ QString pathFromBytes(QByteArrayView bytes)
             if (bytes.sliced(i, n).isValidUtf8() && (n == 1 || (uchar(bytes[i]) >= 0xC0)))
                 length = n;
         if (length > 0) {
-            path += QString::fromUtf8(bytes.sliced(i, length));
+            // Decoded by hand: QString::fromUtf8 and fromUcs4 drop a U+FEFF they start with.
+            char32_t code = length == 1 ? uchar(bytes[i]) : uchar(bytes[i]) & (0x7F >> length);
+            for (qsizetype k = 1; k < length; ++k)
+                code = (code << 6) | (uchar(bytes[i + k]) & 0x3F);
+            if (QChar::requiresSurrogates(code)) {
+                path += QChar(QChar::highSurrogate(code));
+                path += QChar(QChar::lowSurrogate(code));
+            } else {
+                path += QChar(char16_t(code));
+            }
             i += length;
         } else {
             path += QChar(char16_t(0xDC00 + uchar(bytes[i])));

@@ -11,7 +11,6 @@
 #include "clirun.h"
 #include "fuzzcheck.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QRegularExpression>
 
@@ -85,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fuzz::check(!file.startsWith(QLatin1Char('-')), "an option taken for a table file",
                         file.toUtf8());
             fuzz::check(std::any_of(pieces.begin(), pieces.end(),
-                                    [&](const QByteArray &p) { return QFile::decodeName(p) == file; }),
+                                    [&](const QByteArray &p) { return tables::pathFromBytes(p) == file; }),
                         "a table file that is no argument", file.toUtf8());
         }
         return 0;

@@ -399,6 +399,9 @@ void TestBook::bytePaths()
     const QString path = tables::pathFromBytes(latin1);
     QCOMPARE(tables::bytesOfPath(path), latin1);
     QCOMPARE(tables::pathFromBytes("caf\xC3\xA9.tsv"), QStringLiteral("caf\u00E9.tsv"));
+    // A byte-order mark is a character of the name like any other.
+    QCOMPARE(tables::pathFromBytes("\xEF\xBB\xBF-a"), QStringLiteral("\uFEFF-a"));
+    QCOMPARE(tables::bytesOfPath(QStringLiteral("\uFEFF-a")), QByteArray("\xEF\xBB\xBF-a"));
     QCOMPARE(tables::bytesOfPath(QStringLiteral("caf\u00E9 \U0001F600")),
              QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80"));
 
