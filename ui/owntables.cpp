@@ -157,6 +157,8 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
     file->read = true;
 
     QString warning;
+    if (read.missing || read.loaded.ok())
+        withdrawWarning(path);
     if (read.missing && file->inFolder) {
         const bool hadTables = bool(file->book);
         release(std::move(file->book));
@@ -190,7 +192,7 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
     emit fileRead(path);
     // Last: the box waits for the referee while other files may change.
     if (!warning.isEmpty())
-        warn(warning);
+        warn(warning, path);
 }
 
 void OwnTables::release(std::shared_ptr<const tables::Book> book)
@@ -240,7 +242,10 @@ void OwnTables::scanFolder()
     const auto gone = [&](const File &f) { return f.inFolder && !onDisk.contains(f.path); };
     bool lostTables = false;
     for (File &file : m_files) {
-        if (gone(file) && file.book) {
+        if (!gone(file))
+            continue;
+        withdrawWarning(file.path);
+        if (file.book) {
             lostTables = true;
             release(std::move(file.book));
         }
@@ -370,16 +375,23 @@ void OwnTables::rebuildMenu()
     }
 }
 
-void OwnTables::warn(const QString &text)
+void OwnTables::warn(const QString &text, const QString &path)
 {
-    m_warnings << text;
+    if (!path.isEmpty())
+        withdrawWarning(path);
+    m_warnings.append({path, text});
     // One box at a time: faults found while one is open wait their turn.
     if (m_warning)
         return;
     m_warning = true;
     while (!m_warnings.isEmpty())
-        m_dialogs.warning(m_window, QLatin1String(product::AppInfo::Title), m_warnings.takeFirst());
+        m_dialogs.warning(m_window, QLatin1String(product::AppInfo::Title), m_warnings.takeFirst().text);
     m_warning = false;
+}
+
+void OwnTables::withdrawWarning(const QString &path)
+{
+    m_warnings.removeIf([&path](const Warning &w) { return w.path == path; });
 }
 
 void OwnTables::openFromDialog()

@@ -81,7 +81,11 @@ private:
     void sortFiles();
     void updateWatches();
     void rebuildMenu();
-    void warn(const QString &text);
+    // Shows a warning, or queues it while another box is open. A queued
+    // warning about a file is replaced by a newer one about it and withdrawn
+    // once the file reads well or goes, so no box tells of a past state.
+    void warn(const QString &text, const QString &path = {});
+    void withdrawWarning(const QString &path);
     void openFromDialog();
     void showFolder();
 
@@ -98,8 +102,12 @@ private:
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
     QSet<QString> m_changedFiles, m_changedDirs;
-    QStringList m_warnings;
-    bool m_warning = false; // a warning box is open
+    struct Warning {
+        QString path; // the file it is about; empty for none
+        QString text;
+    };
+    QList<Warning> m_warnings; // waiting for the open box to close
+    bool m_warning = false;    // a warning box is open
     quint64 m_reads = 0;
     QThreadPool m_pool; // last, so it is gone (its reads done) before the rest
 };

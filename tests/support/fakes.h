@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 namespace testsupport {
@@ -23,6 +24,9 @@ public:
     QList<Shown> shown;
     QStringList answers; // next input answers; "" stands for Cancel
     QStringList files;   // what the next file dialog picks; none stands for Cancel
+    // Run once while the next warning is "open", as the referee reads it:
+    // a real box runs the event loop meanwhile.
+    std::function<void()> whileWarning;
 
     QString input(QWidget *, const QString &title, const QString &prompt) override
     {
@@ -36,6 +40,8 @@ public:
     void warning(QWidget *, const QString &title, const QString &text) override
     {
         shown.append({QStringLiteral("warning"), title, text});
+        if (auto open = std::exchange(whileWarning, {}))
+            open();
     }
     QStringList openFiles(QWidget *, const QString &title, const QString &folder, const QString &) override
     {

@@ -131,6 +131,8 @@ private slots:
     void editsOnDiskFollow();
     void badEditWarnsOnceAndKeepsLastGoodTable_data();
     void badEditWarnsOnceAndKeepsLastGoodTable();
+    void editsWhileAWarningIsOpen_data();
+    void editsWhileAWarningIsOpen();
     void faultsWhenLoading_data();
     void faultsWhenLoading();
     void folderPicksUpAndDropsFiles_data();
@@ -486,6 +488,54 @@ void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable()
         own()->menu()->actions().first()->trigger();
         QVERIFY(ui::paneText(pane("Text1")).endsWith(step.rolls + ". \r\n"));
     }
+}
+
+void TestOwnTables::editsWhileAWarningIsOpen_data()
+{
+    QTest::addColumn<QByteArrayList>("editsWhileOpen");
+    QTest::addColumn<QString>("nextWarning"); // the box after the open one; "" for none
+    const QByteArray unclosed = "[Shop]\nRope\tCommon\t{2d6 gp\n";
+    const QByteArray unknown = "[Shop]\nRope\t{gems}\t1 cp\n";
+    const QByteArray good = "[Mended]\nTorch\tCommon\t1 cp\n";
+    QTest::newRow("broken twice, then mended") << QByteArrayList{unclosed, unknown, good} << "";
+    QTest::newRow("broken twice") << QByteArrayList{unclosed, unknown} << ":2: no table named 'gems'";
+    QTest::newRow("removed") << QByteArrayList{unclosed, {}} << "";
+}
+
+// Faults found while a warning is open wait for it; by the time it closes,
+// only the file's present fault is still worth a box.
+void TestOwnTables::editsWhileAWarningIsOpen()
+{
+    QFETCH(QByteArrayList, editsWhileOpen);
+    QFETCH(QString, nextWarning);
+    const QString file = path("shop.tsv");
+    writeInPlace(file, "[Shop]\nLantern\tCommon\t5 sp\n");
+    makeWindow();
+    m_menu->openTableFiles({file});
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 Shop"});
+    QSignalSpy read(own(), &ui::OwnTables::fileRead);
+
+    bool edited = false;
+    m_fakes->dialogs.whileWarning = [&] {
+        for (const QByteArray &bytes : editsWhileOpen) {
+            const qsizetype reads = read.size();
+            if (bytes.isNull())
+                QVERIFY(QFile::remove(file));
+            else
+                writeByRename(file, bytes);
+            QVERIFY(QTest::qWaitFor([&] { return read.size() > reads; }));
+        }
+        edited = true;
+    };
+    writeByRename(file, "[Shop]\nLantern\tCommon\t5 sp\nRope\tCommon\t{2d6 gp\n");
+    QTRY_VERIFY(edited);
+    QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
+    const QStringList shown = warnings();
+    QCOMPARE(shown.size(), nextWarning.isEmpty() ? 1 : 2);
+    QVERIFY2(shown.first().contains(native("shop.tsv") + ":3: a '{' without its '}'"),
+             qPrintable(shown.first()));
+    if (!nextWarning.isEmpty())
+        QVERIFY2(shown.last().contains(native("shop.tsv") + nextWarning), qPrintable(shown.last()));
 }
 
 void TestOwnTables::faultsWhenLoading_data()
