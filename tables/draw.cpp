@@ -30,7 +30,11 @@ QByteArrayView trimmed(QByteArrayView text)
 
 using Outcomes = QHash<QByteArray, double>; // text and its chance
 
-// The chance of each total of count dice of sides sides.
+// The chance of each total of count dice of sides sides. Each new total is
+// the mean of a window of `sides` earlier totals. A window is summed from
+// running totals taken from its own end of the range, so a far tail of 10^-30
+// comes out as exactly as the middle: a window slid across the middle would
+// keep only rounding error by the time it reached the far tail.
 const std::vector<double> &diceTotals(int count, int sides)
 {
     static std::map<std::pair<int, int>, std::vector<double>> cache;
@@ -39,15 +43,23 @@ const std::vector<double> &diceTotals(int count, int sides)
         return totals;
     totals.assign(std::size_t(sides) + 1, 1.0 / sides); // index = total
     totals[0] = 0;
+    std::vector<double> below, above; // sums of the totals below an index, and from it up
     for (int d = 2; d <= count; ++d) {
+        const std::size_t m = totals.size();
+        below.assign(m + 1, 0.0);
+        above.assign(m + 1, 0.0);
+        for (std::size_t i = 0; i < m; ++i)
+            below[i + 1] = below[i] + totals[i];
+        for (std::size_t i = m; i-- > 0;)
+            above[i] = above[i + 1] + totals[i];
         std::vector<double> next(std::size_t(d * sides) + 1, 0.0);
-        // Each new total is the mean of a window of `sides` earlier totals.
-        double window = 0;
+        const std::size_t middle = std::size_t(d) * std::size_t(sides + 1) / 2;
         for (std::size_t s = 1; s < next.size(); ++s) {
-            if (s - 1 < totals.size())
-                window += totals[s - 1];
-            if (s > std::size_t(sides) && s - 1 - std::size_t(sides) < totals.size())
-                window -= totals[s - 1 - std::size_t(sides)];
+            // The earlier totals s - sides to s - 1.
+            const std::size_t from = s > std::size_t(sides) ? s - std::size_t(sides) : 0, to = std::min(s, m);
+            const double window = from >= to ? 0
+                : s <= middle                ? below[to] - below[from]
+                                             : above[from] - above[to];
             next[s] = window / sides;
         }
         totals = std::move(next);

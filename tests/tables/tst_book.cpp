@@ -367,7 +367,7 @@ void TestBook::unreachableFilter()
 void TestBook::rarePassesAreDrawnStraight()
 {
     // A roll that passes once in 10^6 or 10^300 is drawn from its passing
-    // outcomes, not rolled until it passes.
+    // outcomes, in their proportions, not rolled until it passes.
     for (const QByteArray &cost : {QByteArray("{3d100} cp"), QByteArray("{100d1000} cp")}) {
         Filter cheap;
         cheap.maxCost = cost.startsWith("{3d") ? 4 : 100;
@@ -389,6 +389,38 @@ void TestBook::rarePassesAreDrawnStraight()
         } else {
             QCOMPARE(seen, (std::map<QByteArray, int>{{"100 cp", 40'000}}));
         }
+    }
+
+    // The far upper tail too: 40d6 reaches 236 or more once in 10^26, and
+    // the totals 240 - k come up C(39 + k, k) ways each.
+    Filter dear;
+    dear.minCost = 236;
+    const auto loaded = tables::parseBook("Cup\tCommon\t{40d6} cp\n", QStringLiteral("t"));
+    Draw draw(loaded.book, 0, dear);
+    QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));
+    const auto ways = [](int k) {
+        double c = 1;
+        for (int i = 1; i <= k; ++i)
+            c = c * (39 + i) / i;
+        return c;
+    };
+    double all = 0;
+    for (int k = 0; k <= 4; ++k)
+        all += ways(k);
+    roller::Xoshiro256 source(7);
+    tables::Result result;
+    std::map<QByteArray, int> seen;
+    constexpr int Draws = 40'000;
+    for (int i = 0; i < Draws; ++i) {
+        draw.next(source, result);
+        ++seen[result.cost.toByteArray()];
+    }
+    for (int k = 0; k <= 4; ++k) {
+        const QByteArray cost = QByteArray::number(240 - k) + " cp";
+        const double share = double(seen[cost]) / Draws, exact = ways(k) / all;
+        QVERIFY2(
+            std::abs(share - exact) < 0.01,
+            qPrintable(QStringLiteral("%1: %2 against %3").arg(QLatin1String(cost)).arg(share).arg(exact)));
     }
 }
 
