@@ -227,6 +227,12 @@ struct BookBuilder {
                                 QStringLiteral("a second table named '%1' (the first is on line %2)")
                                     .arg(source.name)
                                     .arg(book.m_tables[std::size_t(*earlier)].line));
+                if (book.m_unnamed >= 0 && nameKey(firstName) == key)
+                    return fail(
+                        source.line,
+                        QStringLiteral("a second table named '%1' (the rows before the first [Name] line "
+                                       "are the table '%2', named after the file)")
+                            .arg(source.name, firstName));
                 book.m_named.insert(key, int(book.m_tables.size()));
             }
             table.rows.reserve(source.rows.size());

@@ -128,6 +128,11 @@ void TestBook::load_data()
     QTest::newRow("two tables of one name")
         << QByteArray("[Gems]\nCup\tCommon\t1 cp\n[GEMS]\nJug\tCommon\t1 cp\n") << QString() << 3
         << "a second table named 'GEMS' (the first is on line 1)";
+    QTest::newRow("a table named as the file, after rows of its own")
+        << QByteArray("Cup\tCommon\t1 cp\n[Shop]\nJug\tCommon\t1 cp\n") << QString() << 2
+        << "a second table named 'Shop' (the rows before the first [Name] line are the table 'shop'";
+    QTest::newRow("a table named as the file, first in it")
+        << QByteArray("[Shop]\nJug\tCommon\t1 cp\n") << "Shop:1" << 0 << QString();
     QTest::newRow("names alike but for spaces and hyphens")
         << QByteArray("[Red gems]\nCup\tCommon\t1 cp\n[red-gems]\nJug\tCommon\t1 cp\n") << QString() << 3
         << "a second table named";
