@@ -2,22 +2,83 @@
 
 #include "catalogue.h"
 
+#include <QChar>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace cli {
 namespace {
 
 constexpr qsizetype BlockSize = 1 << 20;
 
-// Characters in UTF-8 text: every byte that does not continue a sequence.
-qsizetype characters(QByteArrayView text)
+// Whether a terminal draws the code point two columns wide: the wide and
+// full-width blocks (CJK, Hangul, kana, full-width forms) and the emoji
+// drawn as pictures.
+bool wide(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> blocks[] = {
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x23E9, 0x23EC},   {0x23F0, 0x23F0},
+        {0x23F3, 0x23F3},   {0x25FD, 0x25FE},   {0x2614, 0x2615},   {0x2648, 0x2653},   {0x267F, 0x267F},
+        {0x2693, 0x2693},   {0x26A1, 0x26A1},   {0x26AA, 0x26AB},   {0x26BD, 0x26BE},   {0x26C4, 0x26C5},
+        {0x26CE, 0x26CE},   {0x26D4, 0x26D4},   {0x26EA, 0x26EA},   {0x26F2, 0x26F3},   {0x26F5, 0x26F5},
+        {0x26FA, 0x26FA},   {0x26FD, 0x26FD},   {0x2705, 0x2705},   {0x270A, 0x270B},   {0x2728, 0x2728},
+        {0x274C, 0x274C},   {0x274E, 0x274E},   {0x2753, 0x2755},   {0x2757, 0x2757},   {0x2795, 0x2797},
+        {0x27B0, 0x27B0},   {0x27BF, 0x27BF},   {0x2B1B, 0x2B1C},   {0x2B50, 0x2B50},   {0x2B55, 0x2B55},
+        {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+        {0xA960, 0xA97F},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},
+        {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x16FE0, 0x16FE4}, {0x17000, 0x18CFF}, {0x1B000, 0x1B2FF},
+        {0x1F004, 0x1F004}, {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F251},
+        {0x1F300, 0x1F320}, {0x1F32D, 0x1F335}, {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA},
+        {0x1F3CF, 0x1F3D3}, {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440},
+        {0x1F442, 0x1F4FC}, {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567}, {0x1F57A, 0x1F57A},
+        {0x1F595, 0x1F596}, {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F}, {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC},
+        {0x1F6D0, 0x1F6D2}, {0x1F6D5, 0x1F6D7}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB},
+        {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF}, {0x1FA70, 0x1FAFF}, {0x20000, 0x2FFFD},
+        {0x30000, 0x3FFFD},
+    };
+    const auto at = std::upper_bound(std::begin(blocks), std::end(blocks), c,
+                                     [](char32_t v, const auto &b) { return v < b.first; });
+    return at != std::begin(blocks) && c <= std::prev(at)->second;
+}
+
+// The columns a terminal gives UTF-8 text: two for a wide character, none
+// for a combining mark or an invisible format character, one for the rest
+// (and for a byte that does not decode).
+qsizetype columns(QByteArrayView text)
 {
     qsizetype n = 0;
-    for (const char c : text)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    for (qsizetype i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++n;
+            ++i;
+            continue;
+        }
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 4 ? lead & 0x07 : length == 3 ? lead & 0x0F : lead & 0x1F;
+        bool ok = length > 1 && i + length <= text.size();
+        for (int k = 1; ok && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (!ok) {
+            ++n;
+            ++i;
+            continue;
+        }
+        i += length;
+        const QChar::Category category = QChar::category(uint(c));
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
+            || (category == QChar::Other_Format && c != 0x00AD) || (c >= 0x1160 && c <= 0x11FF))
+            continue;
+        n += wide(c) ? 2 : 1;
+    }
     return n;
 }
 
@@ -85,7 +146,7 @@ void Columns::widen(std::initializer_list<QByteArrayView> cells)
         m_widths.resize(cells.size(), 0);
     std::size_t i = 0;
     for (const QByteArrayView cell : cells) {
-        m_widths[i] = std::min(MaxWidth, std::max(m_widths[i], characters(cell)));
+        m_widths[i] = std::min(MaxWidth, std::max(m_widths[i], columns(cell)));
         ++i;
     }
 }
@@ -97,7 +158,7 @@ QByteArray Columns::line(std::initializer_list<QByteArrayView> cells) const
     for (const QByteArrayView cell : cells) {
         out += cell;
         if (++i < cells.size())
-            out += QByteArray(std::max<qsizetype>(m_widths[i - 1] - characters(cell), 0) + 2, ' ');
+            out += QByteArray(std::max<qsizetype>(m_widths[i - 1] - columns(cell), 0) + 2, ' ');
     }
     return out + '\n';
 }

@@ -40,8 +40,8 @@ private:
 };
 
 // Lines of cells padded to the widest cell of each column, two spaces
-// apart, with no padding after the last column. Widths count characters
-// and stop at MaxWidth: a longer cell overflows its column, so a huge cell
+// apart, with no padding after the last column. Widths count the columns a
+// terminal gives each cell and stop at MaxWidth: a longer cell overflows its column, so a huge cell
 // costs its own bytes and no padding on every other line.
 class Columns {
 public:

@@ -106,6 +106,8 @@ private slots:
     void jsonReadsBack_data();
     void jsonReadsBack();
     void textColumnsLineUp();
+    void wideCharactersLineUp_data();
+    void wideCharactersLineUp();
     void hugeCellOverflowsItsColumn();
     void listShowsEveryCategory();
     void dumpRollsBack_data();
@@ -513,6 +515,39 @@ void TestCommandLine::textColumnsLineUp()
         widest = std::max(widest, line.left(scarcityAt).trimmed().size());
     }
     QCOMPARE(scarcityAt, widest + 2); // no wider than the widest item needs
+}
+
+void TestCommandLine::wideCharactersLineUp_data()
+{
+    // An item and the columns a terminal draws it in.
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<int>("width");
+    QTest::newRow("plain") << QByteArray("plain cup") << 9;
+    QTest::newRow("accented, one code point each") << QByteArray("Caf\u00e9 cr\u00e8me") << 10;
+    QTest::newRow("a combining accent") << QByteArray("Cafe\u0301 cup") << 8;
+    QTest::newRow("kanji, two columns each") << QByteArray("\u65e5\u672c\u5200\u306e\u9354") << 10;
+    QTest::newRow("an emoji picture") << QByteArray("\U0001F409 egg") << 6;
+    QTest::newRow("full-width letters") << QByteArray("\uff23\uff35\uff30") << 6;
+    QTest::newRow("a zero-width space") << QByteArray("cup\u200bboard") << 8;
+}
+
+void TestCommandLine::wideCharactersLineUp()
+{
+    // The text format pads by the columns a cell takes on a terminal, so
+    // the scarcity column starts where its heading does on every line.
+    QFETCH(QByteArray, item);
+    QFETCH(int, width);
+    writeFile(path(QStringLiteral("wide.tsv")),
+              "Long enough item name here\tRare\t1 gp\n" + item + "\tCommon\t1 cp\n");
+    const Run run = runCli({"--table", path(QStringLiteral("wide.tsv")), "-u", "-n", "2", "-s", "1"});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    const qsizetype scarcityAt = lines.first().indexOf("Scarcity");
+    QCOMPARE(scarcityAt, qsizetype(26 + 2));
+    for (const QByteArray &line : lines)
+        if (line.startsWith(item))
+            QCOMPARE(line, item + QByteArray(scarcityAt - width, ' ') + "Common    1 cp");
+    QVERIFY(run.out.contains(item));
 }
 
 void TestCommandLine::hugeCellOverflowsItsColumn()
