@@ -46,6 +46,13 @@ bool wide(char32_t c)
     return at != std::begin(blocks) && c <= std::prev(at)->second;
 }
 
+QByteArrayView view(std::string_view text)
+{
+    return QByteArrayView(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
 // The columns a terminal gives UTF-8 text: two for a wide character, none
 // for a combining mark or an invisible format character, one for the rest
 // (and for a byte that does not decode).
@@ -81,13 +88,6 @@ qsizetype columns(QByteArrayView text)
     }
     return n;
 }
-
-QByteArrayView view(std::string_view text)
-{
-    return QByteArrayView(text.data(), qsizetype(text.size()));
-}
-
-} // namespace
 
 QByteArray dumpTable(int category)
 {

@@ -39,6 +39,11 @@ private:
     QString m_error;
 };
 
+// The columns a terminal gives UTF-8 text: two for a wide character, none
+// for a combining mark or an invisible format character, one for the rest
+// (and for a byte that does not decode).
+qsizetype columns(QByteArrayView text);
+
 // Lines of cells padded to the widest cell of each column, two spaces
 // apart, with no padding after the last column. Widths count the columns a
 // terminal gives each cell and stop at MaxWidth: a longer cell overflows its column, so a huge cell

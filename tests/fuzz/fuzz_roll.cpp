@@ -127,22 +127,17 @@ void checkTsv(const std::vector<Result> &results, const QByteArray &out)
     }
 }
 
-qsizetype characters(const QByteArray &text)
-{
-    return QString::fromUtf8(text).toUcs4().size();
-}
-
 void checkText(std::vector<Result> results, const QByteArray &out)
 {
     results.insert(results.begin(), Result{"Item", "Scarcity", "Cost"});
     std::array<qsizetype, 2> widths{};
     for (const Result &r : results)
         for (std::size_t c = 0; c < widths.size(); ++c)
-            widths[c] = std::min(cli::Columns::MaxWidth, std::max(widths[c], characters(r[c])));
+            widths[c] = std::min(cli::Columns::MaxWidth, std::max(widths[c], cli::columns(r[c])));
     QByteArray expected;
     for (const Result &r : results) {
         for (std::size_t c = 0; c < widths.size(); ++c)
-            expected += r[c] + QByteArray(std::max<qsizetype>(widths[c] - characters(r[c]), 0) + 2, ' ');
+            expected += r[c] + QByteArray(std::max<qsizetype>(widths[c] - cli::columns(r[c]), 0) + 2, ' ');
         expected += r[2] + '\n';
     }
     fuzz::check(out == expected, "text does not show the results of JSON in aligned columns", out);
