@@ -3,8 +3,6 @@
 #include "catalogue.h"
 
 #include <QChar>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cstring>
@@ -44,6 +42,34 @@ bool wide(char32_t c)
     const auto at = std::upper_bound(std::begin(blocks), std::end(blocks), c,
                                      [](char32_t v, const auto &b) { return v < b.first; });
     return at != std::begin(blocks) && c <= std::prev(at)->second;
+}
+
+// A JSON string of UTF-8 text, escaped as QJsonDocument escapes it, which
+// the lines once came from: quotes, backslashes and control characters.
+void appendJsonString(QByteArray &out, QByteArrayView text)
+{
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 QByteArrayView view(std::string_view text)
@@ -256,6 +282,8 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         // A result that is a row as written, not reached through another
         // table, is formatted once however often it comes up.
         std::vector<QByteArray> asWritten;
+        QByteArray categoryJson, line;
+        appendJsonString(categoryJson, category.toUtf8());
         results([&](const tables::Result &r) {
             out.write(first ? "\n" : ",\n");
             first = false;
@@ -265,14 +293,19 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
                 out.write(asWritten[std::size_t(r.row - 1)]);
                 return;
             }
-            const QJsonObject object{
-                {QStringLiteral("item"), QString::fromUtf8(r.item)},
-                {QStringLiteral("scarcity"), QString::fromUtf8(r.scarcity)},
-                {QStringLiteral("cost"), QString::fromUtf8(r.cost)},
-                {QStringLiteral("category"), category},
-                {QStringLiteral("row"), r.row},
-            };
-            const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+            // The members in the order QJsonObject once wrote them: by name.
+            line.resize(0);
+            line += "{\"category\":";
+            line += categoryJson;
+            line += ",\"cost\":";
+            appendJsonString(line, r.cost);
+            line += ",\"item\":";
+            appendJsonString(line, r.item);
+            line += ",\"row\":";
+            line += QByteArray::number(r.row);
+            line += ",\"scarcity\":";
+            appendJsonString(line, r.scarcity);
+            line += '}';
             if (same) {
                 if (asWritten.size() < std::size_t(r.row))
                     asWritten.resize(std::size_t(r.row));

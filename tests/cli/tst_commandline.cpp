@@ -105,6 +105,7 @@ private slots:
     void categoryNames();
     void jsonReadsBack_data();
     void jsonReadsBack();
+    void jsonLinesAreCompactJson();
     void textColumnsLineUp();
     void wideCharactersLineUp_data();
     void wideCharactersLineUp();
@@ -492,6 +493,38 @@ void TestCommandLine::jsonReadsBack()
         QCOMPARE(item[QLatin1String("scarcity")].toString().toStdString(), table.row(row).scarcity);
         QCOMPARE(item[QLatin1String("cost")].toString().toStdString(), table.row(row).cost);
     }
+}
+
+void TestCommandLine::jsonLinesAreCompactJson()
+{
+    // Each result is one object on a line, written as QJsonDocument writes
+    // it compactly (members by name, its escapes), for rows with rolls and
+    // without, whose text needs escaping or is not ASCII.
+    // The first table is named after the file, quotes and all.
+    const QString file = path(QStringLiteral("odd \"names\".tsv"));
+    writeFile(file,
+              "A \"quoted\" cup\tCommon\t1 cp\n"
+              "Back\\\\slash {1d6} \\{x\\}\tRare\t{2d6} gp\n"
+              "Caf\u00e9 \U0001F409 / \u2028\t\u00dcncommon\t\n");
+    const Run run = runCli({"--table", file, "-n", "60", "-s", "4", "-f", "json"});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.takeFirst(), QByteArray("["));
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.takeLast(), QByteArray("]"));
+    QCOMPARE(lines.size(), 60);
+    QSet<int> rows;
+    for (QByteArray &line : lines) {
+        if (line.endsWith(','))
+            line.chop(1);
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(line, QJsonDocument(object).toJson(QJsonDocument::Compact));
+        QCOMPARE(object[QLatin1String("category")].toString(), QStringLiteral("odd \"names\""));
+        rows.insert(object[QLatin1String("row")].toInt());
+    }
+    QCOMPARE(rows, (QSet<int>{1, 2, 3}));
 }
 
 void TestCommandLine::textColumnsLineUp()
