@@ -15,27 +15,6 @@ namespace ui {
 
 namespace {
 
-// A path with a very long file name has nowhere to wrap: the box would grow
-// to the width of the screen and still cut the path off. Each run of text
-// wider than maxWidth is shortened in the middle instead, so the start of the
-// folder and the end of the name, with its ".rtf", stay in view.
-QString elideLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth)
-{
-    static const QRegularExpression run(QStringLiteral("\\S+"));
-    QString fitted;
-    qsizetype done = 0;
-    for (const QRegularExpressionMatch &match : run.globalMatch(text)) {
-        fitted += QStringView(text).sliced(done, match.capturedStart() - done);
-        const QString word = match.captured();
-        fitted += metrics.horizontalAdvance(word) > maxWidth
-            ? metrics.elidedText(word, Qt::ElideMiddle, maxWidth)
-            : word;
-        done = match.capturedEnd();
-    }
-    fitted += QStringView(text).sliced(done);
-    return fitted;
-}
-
 // A message box wraps its text once the box would be wider than half the
 // screen or 500 pixels; its text gets about two thirds of that, beside the
 // icon and within the margins.
@@ -43,11 +22,39 @@ void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, cons
 {
     QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
     const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
-    box.setText(elideLongRuns(text, box.fontMetrics(), maxWidth));
+    box.setText(fitLongRuns(text, box.fontMetrics(), maxWidth));
     box.exec();
 }
 
 } // namespace
+
+QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth)
+{
+    // A label wraps only at spaces and break opportunities: a long path
+    // would widen the box to the screen and still be cut off.
+    static const QRegularExpression run(QStringLiteral("\\S+")), piece(QStringLiteral("[^/\\\\]*[/\\\\]*"));
+    const auto fit = [&](const QString &s) {
+        return metrics.horizontalAdvance(s) > maxWidth ? metrics.elidedText(s, Qt::ElideMiddle, maxWidth) : s;
+    };
+    QString fitted;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : run.globalMatch(text)) {
+        fitted += QStringView(text).sliced(done, match.capturedStart() - done);
+        const QString word = match.captured();
+        if (metrics.horizontalAdvance(word) <= maxWidth) {
+            fitted += word;
+        } else {
+            QStringList pieces;
+            for (const QRegularExpressionMatch &p : piece.globalMatch(word))
+                if (!p.captured().isEmpty())
+                    pieces << fit(p.captured());
+            fitted += pieces.join(QChar(0x200B));
+        }
+        done = match.capturedEnd();
+    }
+    fitted += QStringView(text).sliced(done);
+    return fitted;
+}
 
 QString QtDialogs::input(QWidget *parent, const QString &title, const QString &prompt)
 {

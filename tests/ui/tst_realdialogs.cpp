@@ -131,22 +131,30 @@ void TestRealDialogs::helpBox()
 void TestRealDialogs::longNameBoxFits_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder"); // the Desktop, below the temporary folder
     QTest::addColumn<QString>("says");
     const QString tooLong = QStringLiteral("too long");
-    QTest::newRow("300 x") << QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("300 x") << QString(300, QLatin1Char('x')) << QString() << tooLong;
     QTest::newRow("words then a long run")
-        << QStringLiteral("my report ") + QString(250, QLatin1Char('w')) << tooLong;
-    QTest::newRow("123 x \u00e9") << QString(123, QChar(0xe9)) << tooLong;
+        << QStringLiteral("my report ") + QString(250, QLatin1Char('w')) << QString() << tooLong;
+    QTest::newRow("123 x \u00e9") << QString(123, QChar(0xe9)) << QString() << tooLong;
     QTest::newRow("longest name saved")
-        << QString(244, QLatin1Char('s')) << QStringLiteral("File saved to the Desktop as ");
+        << QString(244, QLatin1Char('s')) << QString() << QStringLiteral("File saved to the Desktop as ");
+    // Every folder fits a line: the whole path shows, broken after slashes.
+    QTest::newRow("a deep Desktop")
+        << QStringLiteral("loot")
+        << QStringLiteral("/Campaigns/The_Sunless_Citadel_and_all_its_halls/Reports_for_the_players/Desktop")
+        << QStringLiteral("File saved to the Desktop as ");
 }
 
 void TestRealDialogs::longNameBoxFits()
 {
     QFETCH(QString, name);
+    QFETCH(QString, folder);
     QFETCH(QString, says);
     RealDialogsWindow window;
     const QTemporaryDir &temp = window.temp;
+    window.fakes.desktop.folder = temp.path() + folder;
 
     QString text;
     int boxWidth = 0, labelWidth = 0, textWidth = 0, screenWidth = 0;
@@ -156,15 +164,16 @@ void TestRealDialogs::longNameBoxFits()
         whenModal([&](QWidget *next) {
             auto *box = qobject_cast<QMessageBox *>(next);
             QVERIFY(box);
-            text = box->text();
+            text = box->text().remove(QChar(0x200B));
             boxWidth = box->frameGeometry().width();
             screenWidth = box->screen()->availableGeometry().width();
             auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             labelWidth = label->width();
-            // The label wraps between words, so it shows everything when its
-            // widest word fits across and its wrapped lines fit down.
-            static const QRegularExpression space(QStringLiteral("\\s+"));
+            // The label wraps between words and at zero-width spaces, so it
+            // shows everything when its widest word fits across and its
+            // wrapped lines fit down.
+            static const QRegularExpression space(QStringLiteral("[\\s\u200b]+"));
             for (const QString &word : label->text().split(space))
                 textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(word));
             QVERIFY(!label->hasHeightForWidth() || label->height() >= label->heightForWidth(label->width()));
@@ -184,6 +193,9 @@ void TestRealDialogs::longNameBoxFits()
     QVERIFY2(text.contains(QStringLiteral(" as ") + QDir::toNativeSeparators(temp.path()).left(8)),
              qPrintable(text));
     QVERIFY2(text.contains(name.right(8) + QStringLiteral(".rtf")), qPrintable(text));
+    if (!folder.isEmpty())
+        QVERIFY2(text.contains(QDir::toNativeSeparators(window.fakes.desktop.folder + "/" + name + ".rtf")),
+                 qPrintable(text));
 }
 
 QTEST_MAIN(TestRealDialogs)
