@@ -297,16 +297,17 @@ void TestOwnTables::entries()
     QFETCH(QStringList, folderFiles);
     QFETCH(QStringList, opened);
     QFETCH(QStringList, expected);
-    const auto write = [](const QString &file, const QString &spec) {
+    // Each file is given as "name=contents".
+    const auto write = [](const QString &file, const QString &nameAndContents) {
         QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
-        writeInPlace(file, spec.section('=', 1).toUtf8());
+        writeInPlace(file, nameAndContents.section('=', 1).toUtf8());
     };
-    for (const QString &spec : folderFiles)
-        write(folder() + '/' + spec.section('=', 0, 0), spec);
+    for (const QString &file : folderFiles)
+        write(folder() + '/' + file.section('=', 0, 0), file);
     QStringList paths;
-    for (const QString &spec : opened) {
-        paths << path(spec.section('=', 0, 0));
-        write(paths.last(), spec);
+    for (const QString &file : opened) {
+        paths << path(file.section('=', 0, 0));
+        write(paths.last(), file);
     }
     makeWindow();
     m_menu->openTableFiles(paths);
