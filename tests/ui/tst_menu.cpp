@@ -1,5 +1,6 @@
 #include "fakes.h"
 #include "menu.h"
+#include "panelines.h"
 #include "panes.h"
 #include "producttexts.h"
 
@@ -16,23 +17,12 @@
 #include <QtTest>
 
 using testsupport::FakePlatform;
+using testsupport::paneLines;
+using testsupport::qs;
 using testsupport::ScriptedRandom;
 using ui::Menu;
 
 namespace {
-
-QString lines(const QStringList &fields)
-{
-    QString text;
-    for (const QString &f : fields)
-        text += f + QStringLiteral(". \r\n");
-    return text;
-}
-
-QString qs(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 // The rows a pane shows, top to bottom: each row's number and how far below
 // the top of the view it starts, in pixels.
@@ -312,9 +302,9 @@ void TestMenu::roll()
         costs << qs(table.row(k).cost);
         scarcities << qs(table.row(k).scarcity);
     }
-    QCOMPARE(ui::paneText(pane("Text1")), lines(names));
-    QCOMPARE(ui::paneText(pane("Text2")), lines(costs));
-    QCOMPARE(ui::paneText(pane("Text3")), lines(scarcities));
+    QCOMPARE(ui::paneText(pane("Text1")), paneLines(names));
+    QCOMPARE(ui::paneText(pane("Text2")), paneLines(costs));
+    QCOMPARE(ui::paneText(pane("Text3")), paneLines(scarcities));
     QCOMPARE(m_fakes->random.reseeds.size(), 1);
     QCOMPARE(m_fakes->random.draws, count);
 }

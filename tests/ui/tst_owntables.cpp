@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "menu.h"
 #include "owntables.h"
+#include "panelines.h"
 #include "panes.h"
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QtTest>
 
 using testsupport::FakePlatform;
+using testsupport::paneLines;
+using testsupport::qs;
 using testsupport::ScriptedRandom;
 
 namespace {
@@ -31,19 +34,6 @@ const QByteArray ShopFile = "[Shop]\n"
                             "[Gems]\n"
                             "Agate\tCommon\t10 gp\n"
                             "Jade\tRare\t{1d4*10} gp\n";
-
-QString lines(const QStringList &fields)
-{
-    QString text;
-    for (const QString &f : fields)
-        text += f + QStringLiteral(". \r\n");
-    return text;
-}
-
-QString qs(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
 
 // The tests' files write a row of a name alone for the name with "Common"
 // and "1 cp".
@@ -384,9 +374,9 @@ void TestOwnTables::rollsIntoThePanes()
     QTest::keyClicks(pane("Text1"), "kept ");
     m_menu->findChild<QRadioButton *>(option)->click();
     own()->menu()->actions().first()->trigger();
-    QCOMPARE(ui::paneText(pane("Text1")), "kept " + lines(items));
-    QCOMPARE(ui::paneText(pane("Text2")), lines(costs));
-    QCOMPARE(ui::paneText(pane("Text3")), lines(scarcities));
+    QCOMPARE(ui::paneText(pane("Text1")), "kept " + paneLines(items));
+    QCOMPARE(ui::paneText(pane("Text2")), paneLines(costs));
+    QCOMPARE(ui::paneText(pane("Text3")), paneLines(scarcities));
     // The same roller as a category button: one reseed from the clock per
     // request, one draw per row and per die.
     QCOMPARE(m_fakes->random.reseeds, QList<float>{float(m_fakes->clock.seconds)});
@@ -427,7 +417,7 @@ void TestOwnTables::editsOnDiskFollow()
         QTRY_COMPARE(entryTexts(), QStringList{"&1 Old"});
     }
     // Nothing of this touched what was already in the panes.
-    QCOMPARE(ui::paneText(pane("Text1")), lines({"Old row", "New row", "Newer row"}));
+    QCOMPARE(ui::paneText(pane("Text1")), paneLines({"Old row", "New row", "Newer row"}));
     QVERIFY(warnings().isEmpty());
 
     // Removed: its entries go quietly. Written again, it is back.
@@ -436,7 +426,7 @@ void TestOwnTables::editsOnDiskFollow()
     writeAs(how, file, "[Back]\nBack row\n");
     QTRY_COMPARE(entryTexts(), QStringList{"&1 Back"});
     QVERIFY(warnings().isEmpty());
-    QCOMPARE(ui::paneText(pane("Text1")), lines({"Old row", "New row", "Newer row"}));
+    QCOMPARE(ui::paneText(pane("Text1")), paneLines({"Old row", "New row", "Newer row"}));
 }
 
 void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable_data()
