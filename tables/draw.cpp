@@ -1,5 +1,7 @@
 #include "draw.h"
 
+#include "tablefile.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -18,15 +20,6 @@ namespace {
 constexpr double RarelyPasses = 0.25;
 // The most outcomes a field is weighed through, one by one.
 constexpr qsizetype MaxOutcomes = 100'000;
-
-QByteArrayView trimmed(QByteArrayView text)
-{
-    while (!text.isEmpty() && text.front() == ' ')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == ' ')
-        text.chop(1);
-    return text;
-}
 
 using Outcomes = QHash<QByteArray, double>; // text and its chance
 
@@ -193,7 +186,7 @@ Chance fraction(unsigned long long numerator, unsigned long long denominator, do
 
 std::optional<double> copperValue(QByteArrayView text)
 {
-    text = trimmed(text);
+    text = trimSpaces(text);
     if (text.size() < 3)
         return std::nullopt;
     static constexpr std::pair<const char *, double> coins[] = {
@@ -203,7 +196,7 @@ std::optional<double> copperValue(QByteArrayView text)
         std::find_if(std::begin(coins), std::end(coins), [&](const auto &c) { return unit == c.first; });
     if (coin == std::end(coins))
         return std::nullopt;
-    const QByteArrayView amount = trimmed(text.first(text.size() - 2));
+    const QByteArrayView amount = trimSpaces(text.first(text.size() - 2));
     // Digits with at most one decimal point and commas between thousands
     // ("1,000 gp"); no sign, no exponent.
     QByteArray digits = amount.toByteArray();
@@ -229,7 +222,7 @@ std::optional<double> copperValue(QByteArrayView text)
 
 bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
 {
-    if (!scarcities.isEmpty() && !scarcities.contains(trimmed(scarcity).toByteArray().toLower()))
+    if (!scarcities.isEmpty() && !scarcities.contains(trimSpaces(scarcity).toByteArray().toLower()))
         return false;
     if (minCost || maxCost) {
         const std::optional<double> value = copperValue(cost);
@@ -315,7 +308,7 @@ Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
                 p *= weighField(
                     row.scarcity, "scarcity",
                     [&](const QByteArray &s) {
-                        return m_filter.scarcities.contains(trimmed(s).toByteArray().toLower());
+                        return m_filter.scarcities.contains(trimSpaces(s).toByteArray().toLower());
                     },
                     passing.scarcity);
             if (p > 0 && (m_filter.minCost || m_filter.maxCost)) {

@@ -10,16 +10,6 @@
 namespace tables {
 namespace {
 
-// Spaces around a field are editing noise, not part of the text.
-QByteArrayView trimSpaces(QByteArrayView field)
-{
-    while (!field.isEmpty() && field.front() == ' ')
-        field = field.sliced(1);
-    while (!field.isEmpty() && field.back() == ' ')
-        field.chop(1);
-    return field;
-}
-
 QByteArrayView trimIndent(QByteArrayView line)
 {
     while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
@@ -109,6 +99,15 @@ TextFile failure(int line, const QString &reason)
 }
 
 } // namespace
+
+QByteArrayView trimSpaces(QByteArrayView field)
+{
+    while (!field.isEmpty() && field.front() == ' ')
+        field = field.sliced(1);
+    while (!field.isEmpty() && field.back() == ' ')
+        field.chop(1);
+    return field;
+}
 
 TextFile parseText(const QByteArray &bytes)
 {

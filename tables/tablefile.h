@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
@@ -32,6 +33,9 @@ struct TextFile {
     int line = 0;  // line the error is on; 0 when it concerns the whole file
     bool ok() const { return error.isEmpty(); }
 };
+
+// A field without the spaces around it: editing noise, not part of the text.
+QByteArrayView trimSpaces(QByteArrayView field);
 
 // Reads the tables from the bytes of a table file. A byte-order mark at the
 // start and CR LF line ends are accepted; blank lines and lines whose first
