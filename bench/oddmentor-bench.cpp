@@ -500,10 +500,9 @@ void tableFigures()
         return median(ms);
     };
     const auto write = [&](const char *name, const QByteArray &bytes) {
-        QFile file(dir.filePath(QLatin1String(name)));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return file.fileName();
+        const QString path = dir.filePath(QLatin1String(name));
+        writeFile(path, bytes);
+        return path;
     };
 
     QByteArray rolling;

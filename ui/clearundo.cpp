@@ -42,8 +42,10 @@ ClearUndo::ClearUndo(QWidget *window, const std::array<QPlainTextEdit *, 3> &pan
 
     for (QPlainTextEdit *pane : m_panes) {
         pane->installEventFilter(this);
+        // Any change but the swap itself ends what Ctrl+Z can bring back;
+        // with nothing kept, a keystroke or a roll costs nothing here.
         connect(pane, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_swapping)
+            if (!m_swapping && m_state != State::None)
                 forget();
         });
     }

@@ -30,6 +30,12 @@ QString absoluteClean(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The tables folder, absolute; empty when there is none.
+QString absoluteFolder(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : absoluteClean(folder);
+}
+
 QString folderOf(const QString &path)
 {
     return QFileInfo(path).absolutePath();
@@ -75,7 +81,7 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
       m_window(window),
       m_dialogs(platform.dialogs),
       m_tablesFolder(platform.tables),
-      m_folder(platform.tables.path().isEmpty() ? QString() : absoluteClean(platform.tables.path())),
+      m_folder(absoluteFolder(platform.tables.path())),
       m_roll(std::move(roll)),
       m_menu(new QMenu(QStringLiteral("&Tables"), window))
 {
@@ -117,6 +123,8 @@ OwnTables::~OwnTables()
 
 void OwnTables::open(const QStringList &paths)
 {
+    if (paths.isEmpty())
+        return; // as at every start with no files named
     for (const QString &given : paths) {
         const QString path = absoluteClean(given);
         File *file = find(path);
@@ -144,15 +152,23 @@ void OwnTables::request(File &file)
         read.loaded = tables::readBookFile(path);
         read.missing = !read.loaded.ok() && !QFileInfo::exists(path);
         QMetaObject::invokeMethod(
-            this, [this, path, reading, read] { finished(path, reading, read); }, Qt::QueuedConnection);
+            this,
+            [this, path, reading, read = std::move(read)]() mutable {
+                finished(path, reading, std::move(read));
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
+void OwnTables::finished(const QString &path, quint64 reading, Read read)
 {
     File *file = find(path);
-    if (!file || file->reading != reading)
-        return; // dropped meanwhile, or read again since
+    if (!file || file->reading != reading) {
+        // Dropped meanwhile, or read again since: its book goes the way
+        // every book goes, off the UI thread.
+        release(std::move(read.loaded.book));
+        return;
+    }
     const bool first = !file->read;
     file->read = true;
 
@@ -174,7 +190,7 @@ void OwnTables::finished(const QString &path, quint64 reading, const Read &read)
             rebuildMenu();
         }
     } else if (read.loaded.ok()) {
-        release(std::exchange(file->book, read.loaded.book));
+        release(std::exchange(file->book, std::move(read.loaded.book)));
         file->fault.clear();
         rebuildMenu();
     } else {

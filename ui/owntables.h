@@ -73,7 +73,7 @@ private:
 
     File *find(const QString &path);
     void request(File &file);
-    void finished(const QString &path, quint64 reading, const Read &read);
+    void finished(const QString &path, quint64 reading, Read read);
     void release(std::shared_ptr<const tables::Book> book);
     void changed(const QString &path, bool directory);
     void settle();

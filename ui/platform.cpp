@@ -15,19 +15,10 @@ namespace ui {
 
 namespace {
 
-// A message box wraps its text once the box would be wider than half the
-// screen or 500 pixels; its text gets about two thirds of that, beside the
-// icon and within the margins.
-void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
-{
-    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
-    const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
-    box.setText(fitLongRuns(text, box.fontMetrics(), maxWidth));
-    box.exec();
-}
-
-} // namespace
-
+// The text for a label maxWidth pixels wide: a run of text too wide for a
+// line (a path) may break after each / or \ (a zero-width space goes there),
+// and a piece still too wide is shortened in the middle, so the box stays
+// narrow and the start of the folder and the end of the name stay in view.
 QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {
     // A label wraps only at spaces and break opportunities: a long path
@@ -55,6 +46,19 @@ QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWid
     fitted += QStringView(text).sliced(done);
     return fitted;
 }
+
+// A message box wraps its text once the box would be wider than half the
+// screen or 500 pixels; its text gets about two thirds of that, beside the
+// icon and within the margins.
+void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
+    box.setText(fitLongRuns(text, box.fontMetrics(), maxWidth));
+    box.exec();
+}
+
+} // namespace
 
 QString QtDialogs::input(QWidget *parent, const QString &title, const QString &prompt)
 {

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-class QFontMetrics;
 class QWidget;
 
 namespace ui {
@@ -78,13 +77,6 @@ struct Platform {
 
 // The production random source, clock, dialogs, Desktop and tables folder.
 Platform systemPlatform();
-
-// The text of a message box whose label is maxWidth pixels wide in font
-// metrics: a run of text too wide for a line (a path) may break after each
-// / or \ (a zero-width space goes there), and a piece still too wide is
-// shortened in the middle, so the box stays narrow and the start of the
-// folder and the end of the name stay in view.
-QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth);
 
 // Why the windows cannot open in this session, or an empty string when they
 // can. Over ssh or in cron an X11 or Wayland system has no display, and the
