@@ -397,12 +397,6 @@ void writeBookList(BlockWriter &out, const tables::Book &book)
         columns.write(out, {l[0], l[1], l[2]});
 }
 
-// The filters as given: " --scarcity 'rare' --max-cost '10gp'".
-QString filterShown(const Request &request)
-{
-    return request.filterText;
-}
-
 // "3 rows", "1 row".
 QString counted(qsizetype n, const char *one, const char *many)
 {
@@ -440,11 +434,11 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
         };
         const auto writeRow = [&](int at, int row) {
             const tables::Row &r = book.tables()[std::size_t(at)].rows[std::size_t(row - 1)];
-            out.write(tables::sourceText(book, r.item));
+            out.write(tables::sourceText(r.item));
             out.write(" | ");
-            out.write(tables::sourceText(book, r.scarcity));
+            out.write(tables::sourceText(r.scarcity));
             out.write(" | ");
-            out.write(tables::sourceText(book, r.cost));
+            out.write(tables::sourceText(r.cost));
         };
         for (const tables::Draw::RowChance &rc : draw.chances()) {
             const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
@@ -453,7 +447,7 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
             out.write(": ");
             writeChance(rc.chance);
             if (row.standsFor >= 0) {
-                out.write(tables::sourceText(book, row.item));
+                out.write(tables::sourceText(row.item));
                 out.write(" (stands for a whole row)");
             } else {
                 writeRow(t, rc.row);
@@ -586,7 +580,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             const tables::Draw &draw = draws.back();
             // --check shows a table nothing passes; a roll cannot draw from one.
             if (!draw.error().isEmpty() && !(all && t > 0 && draw.nothingPasses()))
-                return refuse(draw.error() + (draw.nothingPasses() ? filterShown(request) : QString()));
+                return refuse(draw.error() + (draw.nothingPasses() ? request.filterText : QString()));
         }
     }
     if (request.unique && request.count > draws.front().rowsThatCanPass()) {

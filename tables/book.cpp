@@ -45,7 +45,6 @@ struct BookBuilder {
             Table table;
             table.name = QString::fromUtf8(source.caption().data(), qsizetype(source.caption().size()))
                              .remove(QLatin1Char('&'));
-            table.builtIn = true;
             table.category = c;
             table.rows.reserve(std::size_t(source.rowCount()));
             const auto plain = [](std::string_view text) {
@@ -372,8 +371,7 @@ struct BookBuilder {
                 }
                 const qint64 rowItem = fieldLength(row.item);
                 const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
-                const bool rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
-                if (rolls && rowResult > MaxResultBytes)
+                if (row.rolls && rowResult > MaxResultBytes)
                     return fail(row.line, QStringLiteral("a result of this row could be longer than 1 MiB"));
                 item = std::max(item, rowItem);
                 result = std::max(result, rowResult);
@@ -642,9 +640,8 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
     }
 }
 
-QByteArray sourceText(const Book &book, const Field &field)
+QByteArray sourceText(const Field &field)
 {
-    Q_UNUSED(book);
     if (field.isPlain() && std::none_of(field.text.begin(), field.text.end(), [](char c) {
             return c == '{' || c == '}' || c == '\\';
         }))

@@ -53,10 +53,9 @@ struct Row {
 };
 
 struct Table {
-    QString name;         // as written in its [Name] line, the file's name, or a built-in caption
-    int line = 0;         // line of its [Name] line; 0 for the file's first, unnamed table
-    bool builtIn = false; // one of the seven compiled-in tables
-    int category = 0;     // 1 to 7 for a built-in table
+    QString name;     // as written in its [Name] line, the file's name, or a built-in caption
+    int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
+    int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
     roller::WeightedRows weights;
 };
@@ -130,7 +129,7 @@ void rollResult(const Book &book, int table, roller::RandomSource &source, Resul
 void rollRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result);
 
 // A field as it would be written in a file: "{2d6} gp", "A pouch of {Gems}".
-QByteArray sourceText(const Book &book, const Field &field);
+QByteArray sourceText(const Field &field);
 
 // One table of a book as the roller's source of rows, as the windows roll it.
 class TableRows final : public roller::RowSource {

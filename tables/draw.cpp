@@ -127,11 +127,6 @@ struct Weigher {
     }
 };
 
-unsigned long long gcd(unsigned long long a, unsigned long long b)
-{
-    return std::gcd(a, b);
-}
-
 } // namespace
 
 Chance times(const Chance &a, const Chance &b)
@@ -140,8 +135,8 @@ Chance times(const Chance &a, const Chance &b)
     c.value = a.value * b.value;
     if (a.denominator == 0 || b.denominator == 0)
         return c;
-    const unsigned long long g1 = std::max(gcd(a.numerator, b.denominator), 1ULL);
-    const unsigned long long g2 = std::max(gcd(b.numerator, a.denominator), 1ULL);
+    const unsigned long long g1 = std::max(std::gcd(a.numerator, b.denominator), 1ULL);
+    const unsigned long long g2 = std::max(std::gcd(b.numerator, a.denominator), 1ULL);
     const unsigned long long n1 = a.numerator / g1, n2 = b.numerator / g2;
     const unsigned long long d1 = a.denominator / g2, d2 = b.denominator / g1;
     const unsigned long long most = ~0ULL;
@@ -162,7 +157,7 @@ Chance plus(const Chance &a, const Chance &b)
     if (a.denominator == 0 || b.denominator == 0)
         return c;
     const unsigned long long most = ~0ULL;
-    const unsigned long long g = gcd(a.denominator, b.denominator);
+    const unsigned long long g = std::gcd(a.denominator, b.denominator);
     const unsigned long long fa = b.denominator / g, fb = a.denominator / g; // a scales by fa, b by fb
     if (a.denominator > most / fa || (a.numerator && fa > most / a.numerator)
         || (b.numerator && fb > most / b.numerator))
@@ -170,7 +165,7 @@ Chance plus(const Chance &a, const Chance &b)
     const unsigned long long na = a.numerator * fa, nb = b.numerator * fb;
     if (na > most - nb)
         return c;
-    const unsigned long long n = na + nb, d = a.denominator * fa, r = std::max(gcd(n, d), 1ULL);
+    const unsigned long long n = na + nb, d = a.denominator * fa, r = std::max(std::gcd(n, d), 1ULL);
     c.numerator = n / r;
     c.denominator = d / r;
     return c;
@@ -178,7 +173,7 @@ Chance plus(const Chance &a, const Chance &b)
 
 Chance fraction(unsigned long long numerator, unsigned long long denominator, double value)
 {
-    const unsigned long long g = gcd(numerator, denominator);
+    const unsigned long long g = std::gcd(numerator, denominator);
     return {numerator / (g ? g : 1), denominator / (g ? g : 1), value};
 }
 
@@ -220,16 +215,22 @@ std::optional<double> copperValue(QByteArrayView text)
     return value * coin->second;
 }
 
+bool Filter::acceptsScarcity(QByteArrayView scarcity) const
+{
+    return scarcities.isEmpty() || scarcities.contains(trimSpaces(scarcity).toByteArray().toLower());
+}
+
+bool Filter::acceptsCost(QByteArrayView cost) const
+{
+    if (!minCost && !maxCost)
+        return true;
+    const std::optional<double> value = copperValue(cost);
+    return value && (!minCost || *value >= *minCost) && (!maxCost || *value <= *maxCost);
+}
+
 bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
 {
-    if (!scarcities.isEmpty() && !scarcities.contains(trimSpaces(scarcity).toByteArray().toLower()))
-        return false;
-    if (minCost || maxCost) {
-        const std::optional<double> value = copperValue(cost);
-        if (!value || (minCost && *value < *minCost) || (maxCost && *value > *maxCost))
-            return false;
-    }
-    return true;
+    return acceptsScarcity(scarcity) && acceptsCost(cost);
 }
 
 QByteArray Chance::text() const
@@ -306,18 +307,12 @@ Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
             Passing passing;
             if (!m_filter.scarcities.isEmpty())
                 p *= weighField(
-                    row.scarcity, "scarcity",
-                    [&](const QByteArray &s) {
-                        return m_filter.scarcities.contains(trimSpaces(s).toByteArray().toLower());
-                    },
+                    row.scarcity, "scarcity", [&](QByteArrayView s) { return m_filter.acceptsScarcity(s); },
                     passing.scarcity);
-            if (p > 0 && (m_filter.minCost || m_filter.maxCost)) {
-                Filter costOnly = m_filter;
-                costOnly.scarcities.clear();
+            if (p > 0 && (m_filter.minCost || m_filter.maxCost))
                 p *= weighField(
-                    row.cost, "cost", [&](const QByteArray &c) { return costOnly.accepts({}, c); },
+                    row.cost, "cost", [&](QByteArrayView c) { return m_filter.acceptsCost(c); },
                     passing.cost);
-            }
             pass[i] = std::min(p, 1.0);
             if (p > 0 && (!passing.scarcity.empty() || !passing.cost.empty()))
                 m_passing.insert((qint64(t) << 32) | qint64(i + 1), std::move(passing));

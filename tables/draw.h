@@ -27,6 +27,8 @@ struct Filter {
     std::optional<double> minCost, maxCost; // in copper pieces, both ends kept
     bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
     bool accepts(QByteArrayView scarcity, QByteArrayView cost) const;
+    bool acceptsScarcity(QByteArrayView scarcity) const;
+    bool acceptsCost(QByteArrayView cost) const;
 };
 
 // A chance as a fraction, when it can be written as one, and as a number.
@@ -61,7 +63,6 @@ public:
     QString error() const { return m_error; }
     // The error is that no row can pass the filter.
     bool nothingPasses() const { return m_nothingPasses; }
-    const Book &book() const { return *m_book; }
     const Table &table() const { return m_book->tables()[std::size_t(m_table)]; }
 
     // The rows of the table a result can come from.
