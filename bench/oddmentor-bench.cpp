@@ -9,6 +9,7 @@
 #include "menu.h"
 #include "owntables.h"
 #include "panes.h"
+#include "rowedits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,8 +138,7 @@ struct Bench {
     {
         child<QPushButton>("Command9")->click();
         const QString text = lines(count);
-        for (QPlainTextEdit *p : panes())
-            ui::appendToPane(p, text);
+        menu->findChild<ui::RowEdits *>()->append(text, text, text);
         QCoreApplication::processEvents();
     }
     // One click on a category button, including the repaint it causes.
