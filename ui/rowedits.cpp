@@ -149,6 +149,10 @@ void ResultPane::dropEvent(QDropEvent *event)
     m_edits->m_grouped = false;
     QPlainTextEdit::dropEvent(event);
     --m_edits->m_group;
+    // Text dragged from another pane is copied: taken out of its own pane
+    // after the drop, it would leave that pane in a way no step records.
+    if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
+        event->setDropAction(Qt::CopyAction);
 }
 
 void ResultPane::insertFromMimeData(const QMimeData *source)
@@ -286,6 +290,8 @@ void RowEdits::changed(int i)
         Step step;
         const int row = d->findBlock(p.pos).blockNumber();
         const int net = d->blockCount() - rowCount();
+        if (net == 0 && p.removed == p.added)
+            return; // laid out again, or changed in place: every place still holds
         if (net > 0)
             insertRows(step, i, row + 1, net);
         else if (net < 0)
