@@ -70,6 +70,7 @@ private slots:
     void undoRedoWithFocusElsewhere_data();
     void undoRedoWithFocusElsewhere();
     void rerollKeepsTypedAndOrphanedRows();
+    void changeFromElsewhereKeepsRowsLevel();
     void copyRows_data();
     void copyRows();
     void contextMenu();
@@ -363,6 +364,21 @@ void TestRows::rerollKeepsTypedAndOrphanedRows()
     QCOMPARE(rows().value(3), QStringLiteral("Agate. |Common. |10 gp. "));
     key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(rows().value(3), QStringLiteral("Jade. |Rare. |50 gp. "));
+}
+
+void TestRows::changeFromElsewhereKeepsRowsLevel()
+{
+    // An edit no pane announces (as a screen reader's may come): the rows
+    // stay level by their count, and no step could take it back exactly.
+    QTextCursor cursor(pane(QStringLiteral("Text3"))->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral("x\ny"));
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2x|", "|y|", "C. |a3|c3", "||"}));
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.deletePreviousChar();
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2xy|", "C. |a3|c3", "||"}));
+    QVERIFY(!child<QAction>("undomen")->isEnabled());
+    QCOMPARE(edits()->rowCount(), 4);
 }
 
 void TestRows::copyRows_data()
