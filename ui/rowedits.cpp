@@ -187,7 +187,7 @@ void ResultPane::contextMenuEvent(QContextMenuEvent *event)
 }
 
 RowEdits::RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Reroll reroll)
-    : QObject(window), m_window(window), m_panes(panes), m_reroll(std::move(reroll)), m_current(panes[0])
+    : QObject(window), m_panes(panes), m_reroll(std::move(reroll)), m_current(panes[0])
 {
     setObjectName(QStringLiteral("rowEdits"));
     for (int i = 0; i < 3; ++i) {

@@ -169,7 +169,6 @@ private:
     void showChange(const Step &step);
     void updateActions();
 
-    QWidget *m_window;
     std::array<ResultPane *, 3> m_panes;
     Reroll m_reroll;
     ResultPane *m_current;          // the pane the row commands work on
