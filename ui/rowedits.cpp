@@ -116,8 +116,7 @@ bool ResultPane::event(QEvent *event)
 
 void ResultPane::keyPressEvent(QKeyEvent *event)
 {
-    if (m_edits)
-        m_edits->aboutToEdit(this);
+    const RowEdits::UserEdit edit(m_edits, this);
     // Shift+Return would break the line inside the row: it breaks the row.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && event->modifiers().testFlag(Qt::ShiftModifier)) {
@@ -132,23 +131,17 @@ void ResultPane::keyPressEvent(QKeyEvent *event)
 
 void ResultPane::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (m_edits)
-        m_edits->aboutToEdit(this);
+    const RowEdits::UserEdit edit(m_edits, this);
     QPlainTextEdit::inputMethodEvent(event);
 }
 
 void ResultPane::dropEvent(QDropEvent *event)
 {
-    // Text moved within the pane is taken out, then put in: one step.
-    if (!m_edits) {
+    {
+        // Text moved within the pane is taken out, then put in: one step.
+        const RowEdits::UserEdit edit(m_edits, this);
         QPlainTextEdit::dropEvent(event);
-        return;
     }
-    m_edits->aboutToEdit(this);
-    ++m_edits->m_group;
-    m_edits->m_grouped = false;
-    QPlainTextEdit::dropEvent(event);
-    --m_edits->m_group;
     // Text dragged from another pane is copied: taken out of its own pane
     // after the drop, it would leave that pane in a way no step records.
     if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
@@ -166,8 +159,7 @@ void ResultPane::insertFromMimeData(const QMimeData *source)
             c = QLatin1Char('\n');
     QMimeData plain;
     plain.setText(text);
-    if (m_edits)
-        m_edits->aboutToEdit(this);
+    const RowEdits::UserEdit edit(m_edits, this);
     QPlainTextEdit::insertFromMimeData(&plain);
 }
 
@@ -259,6 +251,21 @@ void RowEdits::watch(QTextDocument *document, int pane)
     });
 }
 
+RowEdits::UserEdit::UserEdit(RowEdits *edits, ResultPane *pane) : m_edits(edits)
+{
+    if (!m_edits)
+        return;
+    if (m_edits->m_group++ == 0)
+        m_edits->m_grouped = false;
+    m_edits->aboutToEdit(pane);
+}
+
+RowEdits::UserEdit::~UserEdit()
+{
+    if (m_edits)
+        --m_edits->m_group;
+}
+
 void RowEdits::aboutToEdit(ResultPane *pane)
 {
     // The rows of the selection or cursor and one on each side: enough for
@@ -300,25 +307,32 @@ void RowEdits::changed(int i)
         return;
     }
     QString removed = before.text.mid(p.pos - before.from, p.removed);
-    // What the document reports as changed but is the same on both sides.
-    qsizetype head = 0;
-    while (head < removed.size() && head < added.size() && removed[head] == added[head])
-        ++head;
+    // What the document reports as changed but is the same on both sides;
+    // the end first, so that a change reaching the document's last
+    // paragraph end keeps it, and the change stays inside the text.
     qsizetype tail = 0;
-    while (tail < removed.size() - head && tail < added.size() - head
+    while (tail < removed.size() && tail < added.size()
            && removed[removed.size() - 1 - tail] == added[added.size() - 1 - tail])
         ++tail;
+    qsizetype head = 0;
+    while (head < removed.size() - tail && head < added.size() - tail && removed[head] == added[head])
+        ++head;
     removed = removed.mid(head, removed.size() - head - tail);
     added = added.mid(head, added.size() - head - tail);
     const int pos = p.pos + int(head);
-    if (removed.isEmpty() && added.isEmpty())
+    if (removed.isEmpty() && added.isEmpty()) {
+        followingChange(i);
         return;
+    }
 
     const int breaksRemoved = int(removed.count(QLatin1Char('\n')));
     const int breaksAdded = int(added.count(QLatin1Char('\n')));
     const bool withinRow = breaksRemoved == 0 && breaksAdded == 0;
-    if (withinRow && mergeTyping(i, pos, removed, int(added.size())))
+    if (withinRow && mergeTyping(i, pos, removed, int(added.size()))) {
+        m_grouped = m_group > 0;
+        followingChange(i);
         return;
+    }
 
     Step step;
     step.pane = i;
@@ -343,6 +357,16 @@ void RowEdits::changed(int i)
         }
     }
     push(std::move(step));
+    followingChange(i);
+}
+
+void RowEdits::followingChange(int pane)
+{
+    // One key may change the text twice (Return over a selection takes the
+    // selection out, then breaks the row): the second change is read
+    // against the text as it is now, and joins the step of the first.
+    if (m_group > 0)
+        aboutToEdit(m_panes[std::size_t(pane)]);
 }
 
 bool RowEdits::mergeTyping(int pane, int pos, const QString &removed, int added)
@@ -478,7 +502,7 @@ void RowEdits::swapDocuments(DocSwap &parked)
 
 void RowEdits::push(Step step)
 {
-    // A drop takes text out and puts it in: the second part joins the first.
+    // What one user action changes is one step.
     if (m_group > 0 && m_grouped && m_done == m_steps.size() && m_done > 0) {
         Step &last = m_steps.back();
         std::move(step.changes.begin(), step.changes.end(), std::back_inserter(last.changes));
@@ -743,7 +767,7 @@ void RowEdits::showContextMenu(ResultPane *pane, const QPoint &at)
     menu.addAction(m_redo);
     menu.addSeparator();
     QAction *cut = menu.addAction(withKey(QStringLiteral("Cu&t"), QKeySequence::Cut), this, [this, pane] {
-        aboutToEdit(pane);
+        const UserEdit edit(this, pane);
         pane->cut();
     });
     cut->setEnabled(selected);
@@ -753,7 +777,7 @@ void RowEdits::showContextMenu(ResultPane *pane, const QPoint &at)
         ->setEnabled(pane->canPaste());
     menu.addAction(QStringLiteral("&Delete"), this,
                    [this, pane] {
-                       aboutToEdit(pane);
+                       const UserEdit edit(this, pane);
                        pane->textCursor().removeSelectedText();
                    })
         ->setEnabled(selected);

@@ -147,11 +147,25 @@ private:
         int added = 0;
     };
 
+    // Open while a pane handles one user action that may edit its text:
+    // what it changes is one step.
+    class UserEdit {
+    public:
+        UserEdit(RowEdits *edits, ResultPane *pane);
+        ~UserEdit();
+        UserEdit(const UserEdit &) = delete;
+        UserEdit &operator=(const UserEdit &) = delete;
+
+    private:
+        RowEdits *m_edits;
+    };
+
     int indexOf(const QPlainTextEdit *pane) const;
     QTextDocument *doc(int pane) const;
     void watch(QTextDocument *document, int pane);
     void aboutToEdit(ResultPane *pane);
     void changed(int pane);
+    void followingChange(int pane);
     bool mergeTyping(int pane, int pos, const QString &removed, int added);
     void joinRows(Step &step, int except, int row, int count);
     void insertRows(Step &step, int except, int row, int count);
@@ -178,9 +192,9 @@ private:
     std::size_t m_done = 0; // steps applied; the rest are undone, for redo
     Before m_before;
     Pending m_pending;
-    int m_applying = 0; // changes made here, not by the user
-    int m_group = 0;    // inside one user action that may change the text twice (a drop)
-    bool m_grouped = false;
+    int m_applying = 0;     // changes made here, not by the user
+    int m_group = 0;        // UserEdits open
+    bool m_grouped = false; // the open user action has made its step
     QAction *m_undo;
     QAction *m_redo;
     QAction *m_copyRows;

@@ -71,6 +71,7 @@ private slots:
     void undoRedoWithFocusElsewhere();
     void rerollKeepsTypedAndOrphanedRows();
     void changeFromElsewhereKeepsRowsLevel();
+    void randomEditsStayLevelAndUndoWhole();
     void copyRows_data();
     void copyRows();
     void contextMenu();
@@ -154,6 +155,17 @@ void TestRows::editsKeepRowsWhole_data()
     QTest::newRow("paste of three lines")
         << "Text2"
         << "paste at 0:2" << QStringList{"A. |a1|c1x", "||y", "||z", b, c, empty};
+    QTest::newRow("paste of three lines over every row")
+        << "Text2"
+        << "paste over 0:0-3:0" << QStringList{"A. / B. / C. |a1 / a2 / a3|x", "||y", "||z"};
+    QTest::newRow("paste of three lines over the last two rows")
+        << "Text3"
+        << "paste over 2:0-3:0" << QStringList{start, b, "C. |x|c3", "|y|", "|z|"};
+    // Every row selected and pasted over with the same text but the last
+    // line end: the document reports the whole of it changed.
+    QTest::newRow("paste over every row, the same but a line end")
+        << "Text3"
+        << "paste 'a1\na2\na3' over 0:0-3:0" << QStringList{start, b, c};
     QTest::newRow("Backspace joining text to text and to an empty cost")
         << "Text1"
         << "Backspace at 2:0" << QStringList{start, "B. C. |a2 / a3|c3", empty};
@@ -194,7 +206,9 @@ void TestRows::editsKeepRowsWhole()
     } else if (edit.startsWith(QLatin1String("Shift+Return"))) {
         key(Qt::Key_Return, Qt::ShiftModifier);
     } else if (edit.startsWith(QLatin1String("paste"))) {
-        QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz"));
+        const QRegularExpressionMatch quoted = QRegularExpression(QStringLiteral("'([^']*)'")).match(edit);
+        QGuiApplication::clipboard()->setText(quoted.hasMatch() ? quoted.captured(1)
+                                                                : QStringLiteral("x\ny\r\nz"));
         key(Qt::Key_V, Qt::ControlModifier);
     } else if (edit.startsWith(QLatin1String("Backspace"))) {
         key(Qt::Key_Backspace);
@@ -379,6 +393,70 @@ void TestRows::changeFromElsewhereKeepsRowsLevel()
     QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2xy|", "C. |a3|c3", "||"}));
     QVERIFY(!child<QAction>("undomen")->isEnabled());
     QCOMPARE(edits()->rowCount(), 4);
+}
+
+void TestRows::randomEditsStayLevelAndUndoWhole()
+{
+    // Hundreds of edits at random places: after each the panes hold as many
+    // lines as there are rows; every step taken back leads to the empty
+    // panes, and done again to the same text.
+    QRandomGenerator random(20261213);
+    const QStringList panes{QStringLiteral("Text1"), QStringLiteral("Text3"), QStringLiteral("Text2")};
+    const auto at = [&](QPlainTextEdit *p) {
+        const QTextBlock block = p->document()->findBlockByNumber(int(random.bounded(p->blockCount())));
+        return std::pair{block.blockNumber(), int(random.bounded(block.length()))};
+    };
+    for (int i = 0; i < 400; ++i) {
+        QPlainTextEdit *p = pane(panes[random.bounded(3)]);
+        const auto [row, column] = at(p);
+        if (random.bounded(3) == 0) {
+            const auto [anchorRow, anchorColumn] = at(p);
+            place(p, row, column, anchorRow, anchorColumn);
+        } else {
+            place(p, row, column);
+        }
+        const char *kinds[] = {"type", "Return", "Backspace", "Delete",      "paste", "cut",
+                               "roll", "reroll", "insert",    "delete rows", "Clear"};
+        const QString edit = QLatin1String(kinds[random.bounded(i % 50 == 49 ? 11 : 10)]);
+        if (edit == "type")
+            QTest::keyClicks(p, QStringLiteral("ab"));
+        else if (edit == "Return")
+            key(Qt::Key_Return);
+        else if (edit == "Backspace")
+            key(Qt::Key_Backspace);
+        else if (edit == "Delete")
+            key(Qt::Key_Delete);
+        else if (edit == "paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+            key(Qt::Key_V, Qt::ControlModifier);
+        } else if (edit == "cut")
+            key(Qt::Key_X, Qt::ControlModifier);
+        else if (edit == "roll")
+            child<QPushButton>("Command2")->click();
+        else if (edit == "reroll")
+            key(Qt::Key_R, Qt::ControlModifier);
+        else if (edit == "insert")
+            key(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        else if (edit == "delete rows")
+            key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            child<QPushButton>("Command9")->click();
+        const qsizetype lineCount = lines("Text1").size();
+        QVERIFY2(lines("Text3").size() == lineCount && lines("Text2").size() == lineCount
+                     && edits()->rowCount() == lineCount,
+                 qPrintable(QStringLiteral("after %1 (edit %2)").arg(edit).arg(i)));
+    }
+    const QStringList last = texts();
+    int steps = 0;
+    while (child<QAction>("undomen")->isEnabled()) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        ++steps;
+        QCOMPARE(lines("Text3").size(), lines("Text1").size());
+    }
+    QCOMPARE(texts(), (QStringList{QString(), QString(), QString()}));
+    for (int i = 0; i < steps; ++i)
+        key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(texts(), last);
 }
 
 void TestRows::copyRows_data()
