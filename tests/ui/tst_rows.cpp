@@ -253,8 +253,16 @@ void TestRows::undoRedoWithFocusElsewhere_data()
 {
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("focus");
-    const char *steps[] = {"typing", "Return",      "paste",      "whole rows deleted", "roll",
-                           "Clear",  "Reroll Rows", "Insert Row", "Delete Rows"};
+    const char *steps[] = {"typing",
+                           "Return",
+                           "Return over a selection",
+                           "paste",
+                           "whole rows deleted",
+                           "roll",
+                           "Clear",
+                           "Reroll Rows",
+                           "Insert Row",
+                           "Delete Rows"};
     const char *focuses[] = {"Command1", "Option2", "Text2"};
     int i = 0;
     for (const char *step : steps) {
@@ -280,6 +288,9 @@ void TestRows::undoRedoWithFocusElsewhere()
         key(Qt::Key_Backspace);
     } else if (step == "Return") {
         place(scarcity, 1, 2);
+        key(Qt::Key_Return);
+    } else if (step == "Return over a selection") {
+        place(scarcity, 1, 1, 0, 1);
         key(Qt::Key_Return);
     } else if (step == "paste") {
         place(scarcity, 0, 0);
