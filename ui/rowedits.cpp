@@ -294,11 +294,11 @@ void RowEdits::changed(int i)
         // A change that came in a way no pane announced: the rows are kept
         // level by their count alone, and the history, whose places no
         // longer hold, starts again.
-        Step step;
         const int row = d->findBlock(p.pos).blockNumber();
         const int net = d->blockCount() - rowCount();
         if (net == 0 && p.removed == p.added)
             return; // laid out again, or changed in place: every place still holds
+        Step step;
         if (net > 0)
             insertRows(step, i, row + 1, net);
         else if (net < 0)

@@ -56,6 +56,12 @@ struct RowOrigin {
     bool operator==(const RowOrigin &) const = default;
 };
 
+// Keeps the panes one table of rows. A pane tells RowEdits before each user
+// action that may change its text, which keeps the rows around the cursor;
+// once the document reports the change, the text it replaced is known, the
+// other two panes add or join the same rows, and all of it becomes one step
+// of the window's history. Each row remembers the table it was rolled from
+// as a two-byte number, for Reroll.
 class RowEdits final : public QObject {
     Q_OBJECT
 public:
