@@ -9,12 +9,14 @@
 #include "menu.h"
 #include "owntables.h"
 #include "panes.h"
+#include "rowedits.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextStream>
 #include <QTimer>
 
@@ -137,8 +140,7 @@ struct Bench {
     {
         child<QPushButton>("Command9")->click();
         const QString text = lines(count);
-        for (QPlainTextEdit *p : panes())
-            ui::appendToPane(p, text);
+        menu->findChild<ui::RowEdits *>()->append(text, text, text);
         QCoreApplication::processEvents();
     }
     // One click on a category button, including the repaint it causes.
@@ -333,6 +335,76 @@ void ownTableFigures(Bench &bench)
         msUntil([&] { return entryTexts(*bench.menu).size() == 1; });
     }
     std::fflush(stdout);
+}
+
+// The panes as one table of rows at 100,000 lines: Return in a pane (the
+// other two panes following), the undo of a 10-row roll, a Reroll of one
+// row and a Copy of 10 rows, each with the repaint it causes.
+void rowFigures(Bench &bench)
+{
+    // The 10-item click beside 100,000 lines against the same click in an
+    // empty window, interleaved so that the machine's other work hits both
+    // alike.
+    {
+        Bench empty;
+        bench.fill(100000);
+        std::vector<double> clicks0, clicks100k;
+        for (int i = 0; i < 41; ++i) {
+            if (i % 10 == 0)
+                empty.fill(0);
+            clicks0.push_back(empty.click());
+            clicks100k.push_back(bench.click());
+        }
+        const double c0 = median(clicks0), c100k = median(clicks100k);
+        std::printf("rows_click_ms_0: %.3f\nrows_click_ms_100000: %.3f\nrows_click_ratio: %.2f\n", c0, c100k,
+                    c100k / c0);
+    }
+
+    constexpr int Half = 50000;
+    auto *edits = bench.menu->findChild<ui::RowEdits *>();
+    bench.fill(Half);
+    bench.click(); // ten rolled rows in the middle, to reroll
+    edits->append(lines(Half), lines(Half), lines(Half));
+    QCoreApplication::processEvents();
+    QPlainTextEdit *item = bench.child<QPlainTextEdit>("Text1");
+    const auto placeAt = [item](int row, int rows = 0) {
+        QTextCursor cursor(item->document()->findBlockByNumber(row));
+        if (rows > 0)
+            cursor.setPosition(item->document()->findBlockByNumber(row + rows).position(),
+                               QTextCursor::KeepAnchor);
+        else
+            cursor.movePosition(QTextCursor::EndOfBlock);
+        item->setTextCursor(cursor);
+        item->setFocus();
+    };
+    const auto ms = [](int runs, const std::function<void()> &before, const std::function<void()> &work) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            before();
+            times.push_back(msOf([&] {
+                work();
+                QCoreApplication::processEvents();
+            }));
+        }
+        return median(times);
+    };
+    print("rows_return_ms_100000",
+          ms(
+              21, [&] { placeAt(Half - 20); },
+              [&] {
+                  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                  QCoreApplication::sendEvent(item, &press);
+              }));
+    print("rows_undo_roll_ms_100000",
+          ms(
+              21, [&] { bench.click(); }, [&] { edits->undo(); }));
+    print("rows_reroll_ms_100000",
+          ms(
+              21, [&] { placeAt(Half + 3); }, [&] { edits->rerollRows(); }));
+    print("rows_copy_ms_100000",
+          ms(
+              21, [&] { placeAt(Half - 5, 10); }, [&] { edits->copyRows(); }));
+    print("rows_count", edits->rowCount(), 0);
 }
 
 // Child process: time from main to the first paint of the splash (or of a
@@ -564,6 +636,24 @@ int main(int argc, char *argv[])
         return startupChild(First::OneLabel, sinceMain, argc, argv);
 
     QApplication app(argc, argv);
+    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: %s [MODE]\n"
+                    "Prints one \"name: value\" line per figure (medians over repeated runs).\n"
+                    "With no mode: every figure below, each group in a fresh process.\n\n"
+                    "  --memory      resident memory per rolled item over 10,000 clicks\n"
+                    "  --soak        10,000 clicks with a Clear every 1,000 and a save every 2,500\n"
+                    "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
+                    "                Reroll of one row, Copy of 10 rows\n"
+                    "  --own-tables  the referee's own tables in the window\n"
+                    "  --cli         the command line and the table files\n",
+                    argv[0]);
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--rows") == 0) {
+        Bench bench;
+        rowFigures(bench);
+        return 0;
+    }
     if (argc > 1 && qstrcmp(argv[1], "--memory") == 0)
         return memoryChild();
     if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
@@ -627,7 +717,7 @@ int main(int argc, char *argv[])
     // Memory, the soak, the referee's own tables and the command line each
     // start from a fresh process, so what earlier figures left behind does
     // not blur them.
-    for (const char *mode : {"--memory", "--soak", "--own-tables", "--cli"}) {
+    for (const char *mode : {"--memory", "--soak", "--rows", "--own-tables", "--cli"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(self, {QString::fromLatin1(mode)});

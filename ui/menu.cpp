@@ -3,7 +3,6 @@
 #include "appinfo.h"
 #include "captionbutton.h"
 #include "catalogue.h"
-#include "clearundo.h"
 #include "fonts.h"
 #include "icon.h"
 #include "owntables.h"
@@ -12,6 +11,7 @@
 #include "producttexts.h"
 #include "reportfile.h"
 #include "reporttext.h"
+#include "rowedits.h"
 #include "twips.h"
 #include "windowstyle.h"
 
@@ -71,9 +71,9 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const Twip
     return l;
 }
 
-QPlainTextEdit *pane(QWidget *parent, const char *name, const QString &heading, const TwipRect &r)
+ResultPane *pane(QWidget *parent, const char *name, const QString &heading, const TwipRect &r)
 {
-    auto *p = new QPlainTextEdit(parent);
+    auto *p = new ResultPane(parent);
     p->setObjectName(QLatin1String(name));
     p->setAccessibleName(heading);
     p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -164,7 +164,10 @@ Menu::Menu(const Platform &platform, QWidget *parent)
     style->setParent(this);
     for (QAbstractButton *b : client->findChildren<QAbstractButton *>())
         b->setStyle(style);
-    m_ownTables = new OwnTables(this, platform, [this](roller::RowSource &rows) { rollOwnTable(rows); });
+    m_ownTables = new OwnTables(this, platform,
+                                [this](roller::RowSource &rows, const QString &file, const QString &table) {
+                                    rollOwnTable(rows, {0, file, table});
+                                });
 
     const QRect size = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     resize(size.width(), size.height() + menuBar()->sizeHint().height());
@@ -249,11 +252,17 @@ void Menu::buildControls(QWidget *client)
     QLabel *label5 =
         label(client, "Label5", QStringLiteral("Cost"), {6000, 1080, 732, 288}, headingFont, Cyan);
 
-    Text1 = pane(client, "Text1", QStringLiteral("Item"), {120, 1320, 3972, 2292});
-    Text3 = pane(client, "Text3", QStringLiteral("Scarcity"), {4200, 1320, 1692, 2292});
-    Text2 = pane(client, "Text2", QStringLiteral("Cost"), {6000, 1320, 1572, 2292});
+    ResultPane *item = pane(client, "Text1", QStringLiteral("Item"), {120, 1320, 3972, 2292});
+    ResultPane *scarcity = pane(client, "Text3", QStringLiteral("Scarcity"), {4200, 1320, 1692, 2292});
+    ResultPane *cost = pane(client, "Text2", QStringLiteral("Cost"), {6000, 1320, 1572, 2292});
+    Text1 = item;
+    Text3 = scarcity;
+    Text2 = cost;
     m_rows = new PaneRows(Text1, Text3, Text2, this);
-    m_clear = new ClearUndo(this, {Text1, Text2, Text3});
+    m_edits = new RowEdits(this, {item, scarcity, cost},
+                           [this](const RowOrigin &origin, int count, roller::ResultPanes &panes) {
+                               return reroll(origin, count, panes);
+                           });
     // The headings reach 48 twips into the panes below them. Drawn on top,
     // the tail of the y in "Scarcity" shows instead of being cut off by the
     // pane's edge; clicks there still reach the pane.
@@ -299,12 +308,26 @@ void Menu::buildControls(QWidget *client)
 void Menu::Command_Click(int category)
 {
     const catalogue::ItemTable &table = catalogue::table(category);
-    rollBatch([&](int count, roller::ResultPanes &panes) { m_roller.RollItems(table, count, panes); });
+    rollBatch({category, {}, {}},
+              [&](int count, roller::ResultPanes &panes) { m_roller.RollItems(table, count, panes); });
 }
 
-void Menu::rollOwnTable(roller::RowSource &rows)
+void Menu::rollOwnTable(roller::RowSource &rows, const RowOrigin &origin)
 {
-    rollBatch([&](int count, roller::ResultPanes &panes) { m_roller.RollItems(rows, count, panes); });
+    rollBatch(origin, [&](int count, roller::ResultPanes &panes) { m_roller.RollItems(rows, count, panes); });
+}
+
+bool Menu::reroll(const RowOrigin &origin, int count, roller::ResultPanes &panes)
+{
+    if (origin.category != 0) {
+        m_roller.RollItems(catalogue::table(origin.category), count, panes);
+        return true;
+    }
+    const std::unique_ptr<roller::RowSource> rows = m_ownTables->rowsOf(origin.file, origin.table);
+    if (!rows)
+        return false;
+    m_roller.RollItems(*rows, count, panes);
+    return true;
 }
 
 void Menu::openTableFiles(const QStringList &paths)
@@ -312,29 +335,19 @@ void Menu::openTableFiles(const QStringList &paths)
     m_ownTables->open(paths);
 }
 
-void Menu::rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll)
+void Menu::rollBatch(const RowOrigin &origin,
+                     const std::function<void(int count, roller::ResultPanes &panes)> &roll)
 {
     const int count = roller::BatchSize(Option1->isChecked(), Option2->isChecked(), Option3->isChecked());
-    const std::array panes = {Text1, Text2, Text3};
-    // A programmatic change ends the undo history, as it does for any text box;
-    // it also keeps rolled lines from piling up on the undo stack.
-    for (QPlainTextEdit *p : panes)
-        p->document()->setUndoRedoEnabled(false);
-
-    {
-        WidgetPanes target(Text1, Text2, Text3);
-        roll(count, target);
-    }
-
-    for (QPlainTextEdit *p : panes)
-        p->document()->setUndoRedoEnabled(true);
+    // One step of the window's history, whose rows remember their table.
+    m_edits->roll(origin, [&](roller::ResultPanes &panes) { roll(count, panes); });
     m_rows->showLastRows();
 }
 
 void Menu::Command9_Click()
 {
-    // Empties the panes at once; Ctrl+Z right after brings them back.
-    m_clear->clear();
+    // Empties the panes at once, as one step of the window's history.
+    m_edits->clear();
 }
 
 void Menu::Command8_Click()

@@ -16,9 +16,10 @@ class QRadioButton;
 
 namespace ui {
 
-class ClearUndo;
 class OwnTables;
 class PaneRows;
+class RowEdits;
+struct RowOrigin;
 
 class Menu : public QMainWindow {
     Q_OBJECT
@@ -37,14 +38,18 @@ public:
 
     // Loads the referee's own table files into the Tables menu.
     void openTableFiles(const QStringList &paths);
-    // An entry of the Tables menu: rolls the selected batch size from rows.
-    void rollOwnTable(roller::RowSource &rows);
+    // An entry of the Tables menu: rolls the selected batch size from rows,
+    // the table that origin names.
+    void rollOwnTable(roller::RowSource &rows, const RowOrigin &origin);
 
 private:
     void buildControls(QWidget *client);
     void buildMenus();
     // Rolls the selected batch size into the panes through roll.
-    void rollBatch(const std::function<void(int count, roller::ResultPanes &panes)> &roll);
+    void rollBatch(const RowOrigin &origin,
+                   const std::function<void(int count, roller::ResultPanes &panes)> &roll);
+    // Rolls count rows again from origin; false when its table is gone.
+    bool reroll(const RowOrigin &origin, int count, roller::ResultPanes &panes);
 
     Platform m_platform;
     roller::Roller m_roller;
@@ -55,7 +60,7 @@ private:
     QRadioButton *Option2 = nullptr;
     QRadioButton *Option3 = nullptr;
     PaneRows *m_rows = nullptr;
-    ClearUndo *m_clear = nullptr;
+    RowEdits *m_edits = nullptr;
     OwnTables *m_ownTables = nullptr;
 };
 

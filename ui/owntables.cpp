@@ -137,6 +137,19 @@ void OwnTables::open(const QStringList &paths)
     updateWatches();
 }
 
+std::unique_ptr<roller::RowSource> OwnTables::rowsOf(const QString &path, const QString &table) const
+{
+    const auto file =
+        std::find_if(m_files.begin(), m_files.end(), [&](const File &f) { return f.path == path; });
+    if (file == m_files.end() || !file->book)
+        return nullptr;
+    const QString key = tables::nameKey(table);
+    for (int t = 0; t < file->book->fileTableCount(); ++t)
+        if (tables::nameKey(file->book->tables()[std::size_t(t)].name) == key)
+            return std::make_unique<tables::TableRows>(file->book, t);
+    return nullptr;
+}
+
 OwnTables::File *OwnTables::find(const QString &path)
 {
     const auto at =
@@ -373,7 +386,7 @@ void OwnTables::rebuildMenu()
             // The book of the file now: the menu is rebuilt whenever it changes.
             if (const File *file = find(path); file && file->book) {
                 tables::TableRows rows(file->book, table);
-                m_roll(rows);
+                m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
             }
         });
         m_entries << action;

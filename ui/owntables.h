@@ -31,8 +31,9 @@ namespace ui {
 class OwnTables final : public QObject {
     Q_OBJECT
 public:
-    // Receives the rows of the table chosen from the menu, to roll a batch.
-    using Roll = std::function<void(roller::RowSource &rows)>;
+    // Receives the rows of the table chosen from the menu, to roll a batch,
+    // with the file's absolute path and the table's name.
+    using Roll = std::function<void(roller::RowSource &rows, const QString &file, const QString &table)>;
 
     // The menu goes into window's menu bar before its Help menu; files
     // dropped anywhere on window are loaded.
@@ -41,6 +42,10 @@ public:
 
     // Loads table files, each once; a file already loaded is read again.
     void open(const QStringList &paths);
+
+    // The rows of the table named table in the file at path as it reads
+    // now; null once the file or the table is gone.
+    std::unique_ptr<roller::RowSource> rowsOf(const QString &path, const QString &table) const;
 
     // The Tables menu, in the menu bar only while a table is loaded.
     QMenu *menu() const { return m_menu; }

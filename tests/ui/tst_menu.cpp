@@ -3,6 +3,7 @@
 #include "panelines.h"
 #include "panes.h"
 #include "producttexts.h"
+#include "rowedits.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -88,13 +89,12 @@ private slots:
     void tabOrderAndFocus();
     void optionsFormOneGroup();
     void paneReadsBackWithCrLf();
-    void rollsEndUndoHistoryTypingStaysUndoable();
     void panesShowNewestRows();
     void rowsStayLevel_data();
     void rowsStayLevel();
     void clearIsTakenBack_data();
     void clearIsTakenBack();
-    void clearUndoEndsWithTheNextChange();
+    void clearIsOneStepOfTheHistory();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void quickAccessKeysEachRoll();
@@ -429,26 +429,9 @@ void TestMenu::paneReadsBackWithCrLf()
     QTest::keyClicks(item, "second, unfinished ");
     child<QPushButton>("Command1")->click();
     QCOMPARE(ui::paneText(item), QStringLiteral("first\r\nsecond, unfinished Tiny bag. \r\n"));
-    QCOMPARE(ui::paneText(pane("Text2")), QStringLiteral("2 cp. \r\n"));
-}
-
-void TestMenu::rollsEndUndoHistoryTypingStaysUndoable()
-{
-    QPlainTextEdit *item = pane("Text1");
-    QTest::keyClicks(item, "note");
-    QVERIFY(item->document()->isUndoAvailable());
-    child<QPushButton>("Command1")->click();
-    QVERIFY(!item->document()->isUndoAvailable());
-    item->undo();
-    QCOMPARE(ui::paneText(item), QStringLiteral("noteTiny bag. \r\n"));
-
-    item->moveCursor(QTextCursor::End);
-    QTest::keyClicks(item, "x");
-    QVERIFY(item->document()->isUndoAvailable());
-    item->undo();
-    QCOMPARE(ui::paneText(item), QStringLiteral("noteTiny bag. \r\n"));
-    child<QPushButton>("Command9")->click();
-    QVERIFY(!item->document()->isUndoAvailable());
+    // Return gave every pane a row: the roll's fields share the second one.
+    QCOMPARE(ui::paneText(pane("Text2")), QStringLiteral("\r\n2 cp. \r\n"));
+    QCOMPARE(ui::paneText(pane("Text3")), QStringLiteral("\r\nCommon. \r\n"));
 }
 
 void TestMenu::panesShowNewestRows()
@@ -514,9 +497,7 @@ void TestMenu::rowsStayLevel()
         scarcity += QStringLiteral("Common. \r\n");
         cost += QStringLiteral("%1 cp. \r\n").arg(i % 97);
     }
-    ui::appendToPane(panes[0], item);
-    ui::appendToPane(panes[1], scarcity);
-    ui::appendToPane(panes[2], cost);
+    child<ui::RowEdits>("rowEdits")->append(item, scarcity, cost);
     child<QRadioButton>("Option3")->click();
     child<QPushButton>("Command1")->click(); // the view goes to the newest rows
     QCoreApplication::processEvents();
@@ -671,38 +652,39 @@ void TestMenu::clearIsTakenBack()
     child<QWidget>(qPrintable(focus))->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(changes(), QString());
-    // The pane keeps its own history of what was typed in it.
-    QVERIFY(panes[1]->document()->isUndoAvailable());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(panesAreEmpty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(changes(), QString());
-    // A second Ctrl+Z is the pane's own undo again, or nothing on a button.
+    // The next Ctrl+Z takes back what was typed before Clear, at once.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(panes[0]->document()->toRawText(), texts[0]);
     QCOMPARE(panes[2]->document()->toRawText(), texts[2]);
+    QVERIFY(!panes[1]->document()->toPlainText().contains(QStringLiteral("note")));
 }
 
-void TestMenu::clearUndoEndsWithTheNextChange()
+void TestMenu::clearIsOneStepOfTheHistory()
 {
     m_menu->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
     QPlainTextEdit *item = pane("Text1");
     child<QPushButton>("Command1")->click();
     child<QPushButton>("Command9")->click();
-    // Typing after Clear: Ctrl+Z takes back the typing alone.
+    // Typing after Clear: Ctrl+Z takes back the typing, then the Clear.
     item->setFocus();
     QTest::keyClicks(item, "x");
     QTest::keyClick(item, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ui::paneText(item), QString());
     QCOMPARE(ui::paneText(pane("Text2")), QString());
-
-    // A roll after Clear: the roll stays, the cleared rows are gone.
-    QTest::keyClicks(item, "y");
-    child<QPushButton>("Command9")->click();
-    child<QPushButton>("Command1")->click();
     QTest::keyClick(item, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ui::paneText(item), QStringLiteral("Tiny bag. \r\n"));
+
+    // A roll after Clear: Ctrl+Z takes back the roll, then the Clear.
+    child<QPushButton>("Command9")->click();
+    child<QPushButton>("Command2")->click();
+    QCOMPARE(ui::paneText(item), QStringLiteral("Lead ball. \r\n"));
+    QTest::keyClick(child<QWidget>("Command1"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui::paneText(item), QString());
     QTest::keyClick(child<QWidget>("Command1"), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(ui::paneText(pane("Text2")), QStringLiteral("2 cp. \r\n"));
 }
@@ -769,9 +751,9 @@ void TestMenu::screenReaderNames()
     QCOMPARE(options, (QStringList{"1 Item", "5 Items", "10 Items"}));
 
     // On any pane, the cursor's row reads whole: item, scarcity and cost.
-    ui::appendToPane(pane("Text1"), QStringLiteral("Flint. \r\nLead ball. \r\nnote"));
-    ui::appendToPane(pane("Text3"), QStringLiteral("Common. \r\nRare. \r\n"));
-    ui::appendToPane(pane("Text2"), QStringLiteral("1 cp. \r\n5 gp. \r\n"));
+    child<ui::RowEdits>("rowEdits")
+        ->append(QStringLiteral("Flint. \r\nLead ball. \r\nnote"), QStringLiteral("Common. \r\nRare. \r\n"),
+                 QStringLiteral("1 cp. \r\n5 gp. \r\n"));
     const struct {
         const char *pane;
         int row;

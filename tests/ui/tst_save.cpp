@@ -2,6 +2,7 @@
 #include "menu.h"
 #include "panes.h"
 #include "producttexts.h"
+#include "rowedits.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -236,9 +237,8 @@ void TestSave::largePanesRoundTrip()
         costs += QByteArray::number(i % 200 + 1) + " gp. \r\n";
         scarcities += "Rare. \r\n";
     }
-    ui::appendToPane(pane("Text1"), QString::fromLatin1(items));
-    ui::appendToPane(pane("Text2"), QString::fromLatin1(costs));
-    ui::appendToPane(pane("Text3"), QString::fromLatin1(scarcities));
+    m_menu->findChild<ui::RowEdits *>()->append(QString::fromLatin1(items), QString::fromLatin1(scarcities),
+                                                QString::fromLatin1(costs));
     save(QStringLiteral("big"));
     QCOMPARE(m_fakes->dialogs.count(QStringLiteral("message")), 1);
     const QByteArray expected = "Items: \r\n\r\n" + items + "\r\n\r\nScarcity: \r\n\r\n" + scarcities

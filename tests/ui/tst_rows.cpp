@@ -1,0 +1,540 @@
+#include "catalogue.h"
+#include "fakes.h"
+#include "menu.h"
+#include "owntables.h"
+#include "panelines.h"
+#include "panes.h"
+#include "rowedits.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+using testsupport::FakePlatform;
+using testsupport::qs;
+using testsupport::ScriptedRandom;
+
+namespace {
+
+// The rows before each edit: the Item pane as rolls leave it, one blank cost.
+const char *const FixtureItem = "A. \nB. \nC. \n";
+const char *const FixtureScarcity = "a1\na2\na3\n";
+const char *const FixtureCost = "c1\n\nc3\n";
+
+// Rows read across as "item|scarcity|cost".
+QStringList across(const QStringList &item, const QStringList &scarcity, const QStringList &cost)
+{
+    QStringList rows;
+    for (qsizetype k = 0; k < std::max({item.size(), scarcity.size(), cost.size()}); ++k)
+        rows << item.value(k, QStringLiteral("<none>")) + QLatin1Char('|')
+                + scarcity.value(k, QStringLiteral("<none>")) + QLatin1Char('|')
+                + cost.value(k, QStringLiteral("<none>"));
+    return rows;
+}
+
+// The text between two headings of a saved report, as its lines.
+QStringList section(const QByteArray &report, const QByteArray &heading, const QByteArray &next)
+{
+    const qsizetype from = report.indexOf(heading + " \r\n\r\n") + heading.size() + 5;
+    const qsizetype to = report.indexOf("\r\n\r\n" + next, from);
+    return QString::fromLocal8Bit(report.mid(from, to - from)).split(QStringLiteral("\r\n"));
+}
+
+void writeTable(const QString &path, const QByteArray &text)
+{
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    QVERIFY(file.commit());
+}
+
+} // namespace
+
+class TestRows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void editsKeepRowsWhole_data();
+    void editsKeepRowsWhole();
+    void undoRedoWithFocusElsewhere_data();
+    void undoRedoWithFocusElsewhere();
+    void rerollKeepsTypedAndOrphanedRows();
+    void changeFromElsewhereKeepsRowsLevel();
+    void randomEditsStayLevelAndUndoWhole();
+    void copyRows_data();
+    void copyRows();
+    void contextMenu();
+
+private:
+    QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
+    template<typename T> T *child(const char *name) { return m_menu->findChild<T *>(QLatin1String(name)); }
+    ui::RowEdits *edits() { return child<ui::RowEdits>("rowEdits"); }
+    QStringList lines(const char *name)
+    {
+        return pane(QLatin1String(name))->toPlainText().split(QLatin1Char('\n'));
+    }
+    QStringList rows() { return across(lines("Text1"), lines("Text3"), lines("Text2")); }
+    QStringList texts()
+    {
+        return {pane(QStringLiteral("Text1"))->toPlainText(), pane(QStringLiteral("Text3"))->toPlainText(),
+                pane(QStringLiteral("Text2"))->toPlainText()};
+    }
+    // Puts the pane's cursor at column of row, selecting from the anchor's
+    // row and column when one is given.
+    void place(QPlainTextEdit *p, int row, int column, int anchorRow = -1, int anchorColumn = 0)
+    {
+        QTextCursor cursor(p->document());
+        if (anchorRow >= 0)
+            cursor.setPosition(p->document()->findBlockByNumber(anchorRow).position() + anchorColumn);
+        cursor.setPosition(p->document()->findBlockByNumber(row).position() + column,
+                           anchorRow >= 0 ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+        p->setTextCursor(cursor);
+        p->setFocus();
+    }
+    void activate()
+    {
+        m_menu->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+
+    std::unique_ptr<FakePlatform> m_fakes;
+    std::unique_ptr<ui::Menu> m_menu;
+    QTemporaryDir m_dir;
+};
+
+void TestRows::init()
+{
+    m_fakes = std::make_unique<FakePlatform>();
+    m_fakes->desktop.folder = m_dir.path();
+    m_menu = std::make_unique<ui::Menu>(m_fakes->platform());
+    m_menu->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_menu.get()));
+    activate();
+    edits()->append(QLatin1String(FixtureItem), QLatin1String(FixtureScarcity), QLatin1String(FixtureCost));
+}
+
+void TestRows::cleanup()
+{
+    m_menu.reset();
+    m_fakes.reset();
+}
+
+void TestRows::editsKeepRowsWhole_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("expected");
+    const QString start = QStringLiteral("A. |a1|c1");
+    const QString b = QStringLiteral("B. |a2|"), c = QStringLiteral("C. |a3|c3"),
+                  empty = QStringLiteral("||");
+    QTest::newRow("Return at a line's end") << "Text1"
+                                            << "Return at 1:3" << QStringList{start, b, empty, c, empty};
+    QTest::newRow("Return in a line's middle")
+        << "Text3"
+        << "Return at 1:1" << QStringList{start, "B. |a|", "|2|", c, empty};
+    QTest::newRow("Return at a line's start") << "Text1"
+                                              << "Return at 1:0" << QStringList{start, empty, b, c, empty};
+    QTest::newRow("Shift+Return as Return")
+        << "Text2"
+        << "Shift+Return at 2:2" << QStringList{start, b, c, empty, empty};
+    QTest::newRow("paste of three lines")
+        << "Text2"
+        << "paste at 0:2" << QStringList{"A. |a1|c1x", "||y", "||z", b, c, empty};
+    QTest::newRow("paste of three lines over every row")
+        << "Text2"
+        << "paste over 0:0-3:0" << QStringList{"A. / B. / C. |a1 / a2 / a3|x", "||y", "||z"};
+    QTest::newRow("paste of three lines over the last two rows")
+        << "Text3"
+        << "paste over 2:0-3:0" << QStringList{start, b, "C. |x|c3", "|y|", "|z|"};
+    // Every row selected and pasted over with the same text but the last
+    // line end: the document reports the whole of it changed.
+    QTest::newRow("paste over every row, the same but a line end")
+        << "Text3"
+        << "paste 'a1\na2\na3' over 0:0-3:0" << QStringList{start, b, c};
+    QTest::newRow("Backspace joining text to text and to an empty cost")
+        << "Text1"
+        << "Backspace at 2:0" << QStringList{start, "B. C. |a2 / a3|c3", empty};
+    QTest::newRow("Delete joining text to text and to an empty cost")
+        << "Text3"
+        << "Delete at 0:2" << QStringList{"A. / B. |a1a2|c1", c, empty};
+    QTest::newRow("Backspace joining the empty last row") << "Text1"
+                                                          << "Backspace at 3:0" << QStringList{start, b, c};
+    QTest::newRow("selection across lines typed over")
+        << "Text1"
+        << "type over 0:1-2:1" << QStringList{"Ax. |a1 / a2 / a3|c1 / c3", empty};
+    QTest::newRow("selection across lines cut")
+        << "Text2"
+        << "cut 0:1-2:1" << QStringList{"A. / B. / C. |a1 / a2 / a3|c3", empty};
+    QTest::newRow("whole rows deleted") << "Text3"
+                                        << "Delete 0:0-2:0" << QStringList{c, empty};
+    QTest::newRow("drop of two lines") << "Text3"
+                                       << "drop at 1:2" << QStringList{start, "B. |a2p|", "|q|", c, empty};
+}
+
+void TestRows::editsKeepRowsWhole()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, edit);
+    QFETCH(QStringList, expected);
+    QPlainTextEdit *p = pane(paneName);
+    const QRegularExpressionMatch at =
+        QRegularExpression(QStringLiteral("(\\d+):(\\d+)(?:-(\\d+):(\\d+))?$")).match(edit);
+    QVERIFY(at.hasMatch());
+    const int row = at.captured(1).toInt(), column = at.captured(2).toInt();
+    if (at.captured(3).isEmpty())
+        place(p, row, column);
+    else
+        place(p, at.captured(3).toInt(), at.captured(4).toInt(), row, column);
+
+    if (edit.startsWith(QLatin1String("Return"))) {
+        key(Qt::Key_Return);
+    } else if (edit.startsWith(QLatin1String("Shift+Return"))) {
+        key(Qt::Key_Return, Qt::ShiftModifier);
+    } else if (edit.startsWith(QLatin1String("paste"))) {
+        const QRegularExpressionMatch quoted = QRegularExpression(QStringLiteral("'([^']*)'")).match(edit);
+        QGuiApplication::clipboard()->setText(quoted.hasMatch() ? quoted.captured(1)
+                                                                : QStringLiteral("x\ny\r\nz"));
+        key(Qt::Key_V, Qt::ControlModifier);
+    } else if (edit.startsWith(QLatin1String("Backspace"))) {
+        key(Qt::Key_Backspace);
+    } else if (edit.startsWith(QLatin1String("Delete"))) {
+        key(Qt::Key_Delete);
+    } else if (edit.startsWith(QLatin1String("type over"))) {
+        QTest::keyClicks(p, QStringLiteral("x"));
+    } else if (edit.startsWith(QLatin1String("cut"))) {
+        key(Qt::Key_X, Qt::ControlModifier);
+    } else if (edit.startsWith(QLatin1String("drop"))) {
+        QMimeData data;
+        data.setText(QStringLiteral("p\nq"));
+        const QPoint point = p->cursorRect().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->viewport(), &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->viewport(), &move);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        QFAIL(qPrintable(edit));
+    }
+
+    QCOMPARE(rows(), expected);
+    QCOMPARE(lines("Text3").size(), lines("Text1").size());
+    QCOMPARE(lines("Text2").size(), lines("Text1").size());
+    QCOMPARE(edits()->rowCount(), int(expected.size()));
+
+    // The report pairs line k of each list as the panes show it.
+    m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
+    child<QAction>("savemen")->trigger();
+    QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray report = saved.readAll();
+    QCOMPARE(across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
+                    section(report, "Cost:", "------")),
+             expected);
+}
+
+void TestRows::undoRedoWithFocusElsewhere_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("focus");
+    const char *steps[] = {"typing",
+                           "Return",
+                           "Return over a selection",
+                           "paste",
+                           "whole rows deleted",
+                           "roll",
+                           "Clear",
+                           "Reroll Rows",
+                           "Insert Row",
+                           "Delete Rows"};
+    const char *focuses[] = {"Command1", "Option2", "Text2"};
+    int i = 0;
+    for (const char *step : steps) {
+        const char *focus = focuses[i++ % 3];
+        QTest::addRow("%s, then focus on %s", step, focus) << step << focus;
+    }
+}
+
+void TestRows::undoRedoWithFocusElsewhere()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, focus);
+    const catalogue::ItemTable &models = catalogue::table(1);
+    m_fakes->random.values = {ScriptedRandom::forRow(1, models.rowCount())};
+    child<QPushButton>("Command1")->click(); // row 3, rolled
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    QPlainTextEdit *scarcity = pane(QStringLiteral("Text3"));
+    const QStringList before = texts();
+
+    if (step == "typing") {
+        place(item, 0, 3);
+        QTest::keyClicks(item, QStringLiteral("and more"));
+        key(Qt::Key_Backspace);
+    } else if (step == "Return") {
+        place(scarcity, 1, 2);
+        key(Qt::Key_Return);
+    } else if (step == "Return over a selection") {
+        place(scarcity, 1, 1, 0, 1);
+        key(Qt::Key_Return);
+    } else if (step == "paste") {
+        place(scarcity, 0, 0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+        key(Qt::Key_V, Qt::ControlModifier);
+    } else if (step == "whole rows deleted") {
+        place(scarcity, 2, 0, 0, 0);
+        key(Qt::Key_Delete);
+    } else if (step == "roll") {
+        child<QRadioButton>("Option3")->click();
+        child<QPushButton>("Command4")->click();
+    } else if (step == "Clear") {
+        child<QPushButton>("Command9")->click();
+    } else if (step == "Reroll Rows") {
+        place(item, 3, 0);
+        m_fakes->random.values = {ScriptedRandom::forRow(2, models.rowCount())};
+        key(Qt::Key_R, Qt::ControlModifier);
+    } else if (step == "Insert Row") {
+        place(scarcity, 1, 1);
+        key(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (step == "Delete Rows") {
+        place(item, 1, 1, 0, 1);
+        key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    } else {
+        QFAIL(qPrintable(step));
+    }
+    const QStringList after = texts();
+    QVERIFY(after != before);
+
+    m_menu->findChild<QWidget *>(focus)->setFocus();
+    const auto rowsLevel = [this] {
+        return lines("Text1").size() == lines("Text3").size()
+            && lines("Text1").size() == lines("Text2").size();
+    };
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), before);
+    QVERIFY(rowsLevel());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(texts(), after);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), before);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(texts(), after);
+    QVERIFY(rowsLevel());
+    // Back to the start: the fixture and the roll are steps too.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), (QStringList{QString(), QString(), QString()}));
+    QVERIFY(!child<QAction>("undomen")->isEnabled());
+}
+
+void TestRows::rerollKeepsTypedAndOrphanedRows()
+{
+    const QString shop = m_dir.filePath(QStringLiteral("shop.tsv"));
+    writeTable(shop, "[Gems]\nAgate\tCommon\t10 gp\nJade\tRare\t50 gp\n[Rocks]\nFlint\tCommon\t1 cp\n");
+    auto *own = m_menu->findChild<ui::OwnTables *>();
+    QSignalSpy read(own, &ui::OwnTables::fileRead);
+    m_menu->openTableFiles({shop});
+    QTRY_COMPARE(read.size(), 1);
+    child<QPushButton>("Command9")->click();
+
+    const catalogue::ItemTable &models = catalogue::table(1);
+    m_fakes->random.values = {ScriptedRandom::forRow(1, models.rowCount()), 0.25, 0.5};
+    child<QPushButton>("Command1")->click();
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    place(item, 1, 0);
+    QTest::keyClicks(item, QStringLiteral("my note"));
+    key(Qt::Key_Return);
+    child<QAction>("tablemen1")->trigger(); // Gems: Agate
+    child<QAction>("tablemen2")->trigger(); // Rocks: Flint
+    const QString tinyBag = qs(models.row(1).name) + QStringLiteral(". |") + qs(models.row(1).scarcity)
+        + QStringLiteral(". |") + qs(models.row(1).cost) + QStringLiteral(". ");
+    QStringList expected{tinyBag, "my note||", "Agate. |Common. |10 gp. ", "Flint. |Common. |1 cp. ", "||"};
+    QCOMPARE(rows(), expected);
+
+    // Rocks leaves the file: its row stays as it is, with no word said.
+    writeTable(shop, "[Gems]\nAgate\tCommon\t10 gp\nJade\tRare\t50 gp\n");
+    QTRY_COMPARE(read.size(), 2);
+    item->selectAll();
+    m_fakes->random.values = {ScriptedRandom::forRow(2, models.rowCount()), 0.75};
+    key(Qt::Key_R, Qt::ControlModifier);
+    expected[0] = qs(models.row(2).name) + QStringLiteral(". |") + qs(models.row(2).scarcity)
+        + QStringLiteral(". |") + qs(models.row(2).cost) + QStringLiteral(". ");
+    expected[2] = QStringLiteral("Jade. |Rare. |50 gp. ");
+    QCOMPARE(rows(), expected);
+    QCOMPARE(m_fakes->random.draws, 5);
+    QCOMPARE(m_fakes->dialogs.shown.size(), 0);
+
+    // Rows moved by edits keep their table; one Ctrl+Z takes the reroll back.
+    place(item, 0, 0);
+    key(Qt::Key_Return);
+    place(item, 3, 0);
+    m_fakes->random.values = {0.25};
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(rows().value(3), QStringLiteral("Agate. |Common. |10 gp. "));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows().value(3), QStringLiteral("Jade. |Rare. |50 gp. "));
+}
+
+void TestRows::changeFromElsewhereKeepsRowsLevel()
+{
+    // An edit no pane announces (as a screen reader's may come): the rows
+    // stay level by their count, and no step could take it back exactly.
+    QTextCursor cursor(pane(QStringLiteral("Text3"))->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral("x\ny"));
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2x|", "|y|", "C. |a3|c3", "||"}));
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.deletePreviousChar();
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2xy|", "C. |a3|c3", "||"}));
+    QVERIFY(!child<QAction>("undomen")->isEnabled());
+    QCOMPARE(edits()->rowCount(), 4);
+}
+
+void TestRows::randomEditsStayLevelAndUndoWhole()
+{
+    // Hundreds of edits at random places: after each the panes hold as many
+    // lines as there are rows; every step taken back leads to the empty
+    // panes, and done again to the same text.
+    QRandomGenerator random(20261213);
+    const QStringList panes{QStringLiteral("Text1"), QStringLiteral("Text3"), QStringLiteral("Text2")};
+    const auto at = [&](QPlainTextEdit *p) {
+        const QTextBlock block = p->document()->findBlockByNumber(int(random.bounded(p->blockCount())));
+        return std::pair{block.blockNumber(), int(random.bounded(block.length()))};
+    };
+    for (int i = 0; i < 400; ++i) {
+        QPlainTextEdit *p = pane(panes[random.bounded(3)]);
+        const auto [row, column] = at(p);
+        if (random.bounded(3) == 0) {
+            const auto [anchorRow, anchorColumn] = at(p);
+            place(p, row, column, anchorRow, anchorColumn);
+        } else {
+            place(p, row, column);
+        }
+        const char *kinds[] = {"type", "Return", "Backspace", "Delete",      "paste", "cut",
+                               "roll", "reroll", "insert",    "delete rows", "Clear"};
+        const QString edit = QLatin1String(kinds[random.bounded(i % 50 == 49 ? 11 : 10)]);
+        if (edit == "type")
+            QTest::keyClicks(p, QStringLiteral("ab"));
+        else if (edit == "Return")
+            key(Qt::Key_Return);
+        else if (edit == "Backspace")
+            key(Qt::Key_Backspace);
+        else if (edit == "Delete")
+            key(Qt::Key_Delete);
+        else if (edit == "paste") {
+            QGuiApplication::clipboard()->setText(QStringLiteral("x\ny"));
+            key(Qt::Key_V, Qt::ControlModifier);
+        } else if (edit == "cut")
+            key(Qt::Key_X, Qt::ControlModifier);
+        else if (edit == "roll")
+            child<QPushButton>("Command2")->click();
+        else if (edit == "reroll")
+            key(Qt::Key_R, Qt::ControlModifier);
+        else if (edit == "insert")
+            key(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        else if (edit == "delete rows")
+            key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            child<QPushButton>("Command9")->click();
+        const qsizetype lineCount = lines("Text1").size();
+        QVERIFY2(lines("Text3").size() == lineCount && lines("Text2").size() == lineCount
+                     && edits()->rowCount() == lineCount,
+                 qPrintable(QStringLiteral("after %1 (edit %2)").arg(edit).arg(i)));
+    }
+    const QStringList last = texts();
+    int steps = 0;
+    while (child<QAction>("undomen")->isEnabled()) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        ++steps;
+        QCOMPARE(lines("Text3").size(), lines("Text1").size());
+    }
+    QCOMPARE(texts(), (QStringList{QString(), QString(), QString()}));
+    for (int i = 0; i < steps; ++i)
+        key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(texts(), last);
+}
+
+void TestRows::copyRows_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("anchorRow");
+    QTest::addColumn<QString>("copied");
+    const QString tsv = QStringLiteral("B\ta2\t\nC\ta3\tc3\n");
+    const QString markdown =
+        QStringLiteral("| Item | Scarcity | Cost |\n| --- | --- | --- |\n| B | a2 |  |\n| C | a3 | c3 |\n");
+    QTest::newRow("tab-separated, whole rows selected") << "Ctrl+Shift+C" << 3 << 1 << tsv;
+    QTest::newRow("tab-separated, a selection within rows") << "Ctrl+Shift+C" << 2 << 1 << tsv;
+    QTest::newRow("tab-separated, the cursor's row") << "Ctrl+Shift+C" << 0 << -1 << "A\ta1\tc1\n";
+    QTest::newRow("Markdown") << "copymarkdownmen" << 3 << 1 << markdown;
+}
+
+void TestRows::copyRows()
+{
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    QFETCH(int, anchorRow);
+    QFETCH(QString, copied);
+    QGuiApplication::clipboard()->clear();
+    // Whole rows end at the next row's start; a selection within rows ends
+    // and starts inside them.
+    const int column = row == 2 ? 1 : 0;
+    place(pane(QStringLiteral("Text3")), row, column, anchorRow, column);
+    const QStringList before = texts();
+    // Wherever the focus is then: the rows are those of the pane last used.
+    child<QWidget>("Option2")->setFocus();
+    if (how == "Ctrl+Shift+C")
+        key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        child<QAction>(qPrintable(how))->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    QCOMPARE(texts(), before);
+}
+
+void TestRows::contextMenu()
+{
+    QPlainTextEdit *cost = pane(QStringLiteral("Text2"));
+    place(cost, 0, 1);
+    QStringList entries;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (const QAction *a : menu->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-")
+                                         : a->text() + QLatin1Char(' ') + a->shortcut().toString());
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, cost->cursorRect().center(),
+                            cost->mapToGlobal(cost->cursorRect().center()));
+    QCoreApplication::sendEvent(cost->viewport(), &event);
+    QCOMPARE(entries,
+             (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
+                          "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
+                          "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown ", "Rer&oll Rows Ctrl+R",
+                          "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
+    // Every entry has an access key of its own.
+    QSet<QChar> keys;
+    for (const QString &e : std::as_const(entries))
+        if (e != "-")
+            keys.insert(e.at(e.indexOf(QLatin1Char('&')) + 1).toLower());
+    QCOMPARE(keys.size(), entries.size() - 3);
+}
+
+QTEST_MAIN(TestRows)
+#include "tst_rows.moc"

@@ -1,0 +1,798 @@
+#include "rowedits.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <iterator>
+
+namespace ui {
+namespace {
+
+// Enough to take back a long evening's work; a Clear step keeps the panes it
+// emptied, so the oldest steps go.
+constexpr std::size_t MaxSteps = 1000;
+
+// The text from from to to, with a line break for each paragraph's end (the
+// document's last one included).
+QString textOf(QTextDocument *document, int from, int to)
+{
+    if (to <= from)
+        return {};
+    const int last = document->characterCount() - 1; // the final paragraph end cannot be selected
+    QTextCursor cursor(document);
+    cursor.setPosition(std::min(from, last));
+    cursor.setPosition(std::min(to, last), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (to > last)
+        text += QLatin1Char('\n');
+    return text;
+}
+
+void replaceText(QTextDocument *document, int from, int to, const QString &text)
+{
+    // Inside an edit block the cursor does not lay out the row it lands on.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+int rowStart(QTextDocument *document, int row)
+{
+    return document->findBlockByNumber(row).position();
+}
+
+int rowEnd(QTextDocument *document, int row)
+{
+    const QTextBlock block = document->findBlockByNumber(row);
+    return block.position() + block.length() - 1;
+}
+
+// The roller's lines as the document stores them.
+QString paragraphs(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()))
+        .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// An empty document set up as the pane's own was.
+QTextDocument *emptyLike(const QTextDocument *model, QObject *owner)
+{
+    auto *document = new QTextDocument(owner);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(model->defaultFont());
+    document->setDefaultTextOption(model->defaultTextOption());
+    document->setDocumentMargin(model->documentMargin());
+    document->setUndoRedoEnabled(false);
+    return document;
+}
+
+// A pane's line as a cell of a copied row: without the ". " a roll ends
+// its fields with, and without tabs, which would start another cell.
+QString cell(QString line)
+{
+    const bool rolled = line.endsWith(QLatin1String(". "));
+    line = line.trimmed();
+    if (rolled)
+        line.chop(1);
+    return line.replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
+QString withKey(const QString &text, QKeySequence::StandardKey key)
+{
+    return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+ResultPane::ResultPane(QWidget *parent) : QPlainTextEdit(parent) {}
+
+bool ResultPane::event(QEvent *event)
+{
+    // Undo and Redo belong to the window's one history, not the pane's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void ResultPane::keyPressEvent(QKeyEvent *event)
+{
+    const RowEdits::UserEdit edit(m_edits, this);
+    // Shift+Return would break the line inside the row: it breaks the row.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers().testFlag(Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), quint16(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ResultPane::inputMethodEvent(QInputMethodEvent *event)
+{
+    const RowEdits::UserEdit edit(m_edits, this);
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void ResultPane::dropEvent(QDropEvent *event)
+{
+    {
+        // Text moved within the pane is taken out, then put in: one step.
+        const RowEdits::UserEdit edit(m_edits, this);
+        QPlainTextEdit::dropEvent(event);
+    }
+    // Text dragged from another pane is copied: taken out of its own pane
+    // after the drop, it would leave that pane in a way no step records.
+    if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
+        event->setDropAction(Qt::CopyAction);
+}
+
+void ResultPane::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
+    // Every kind of line end starts a row of its own.
+    QString text = source->text().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar &c : text)
+        if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+    QMimeData plain;
+    plain.setText(text);
+    const RowEdits::UserEdit edit(m_edits, this);
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void ResultPane::focusInEvent(QFocusEvent *event)
+{
+    if (m_edits)
+        m_edits->m_current = this;
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void ResultPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_edits)
+        m_edits->showContextMenu(this, event->globalPos());
+    else
+        QPlainTextEdit::contextMenuEvent(event);
+}
+
+RowEdits::RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Reroll reroll)
+    : QObject(window), m_panes(panes), m_reroll(std::move(reroll)), m_current(panes[0])
+{
+    setObjectName(QStringLiteral("rowEdits"));
+    for (int i = 0; i < 3; ++i) {
+        ResultPane *pane = m_panes[std::size_t(i)];
+        pane->m_edits = this;
+        // The window keeps the one history; the panes keep none of their own.
+        pane->document()->setUndoRedoEnabled(false);
+        watch(pane->document(), i);
+    }
+    m_origins.assign(std::size_t(m_panes[0]->document()->blockCount()), 0);
+
+    const auto action = [&](const char *name, const QString &text, const QList<QKeySequence> &keys,
+                            void (RowEdits::*slot)()) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    using K = QKeySequence;
+    m_undo = action("undomen", QStringLiteral("&Undo"), {K(Qt::CTRL | Qt::Key_Z)}, &RowEdits::undo);
+    m_redo = action("redomen", QStringLiteral("&Redo"),
+                    {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}, &RowEdits::redo);
+    m_copyRows = action("copyrowsmen", QStringLiteral("Copy Ro&ws"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                        &RowEdits::copyRows);
+    m_copyMarkdown = action("copymarkdownmen", QStringLiteral("Copy Rows as &Markdown"), {},
+                            &RowEdits::copyRowsAsMarkdown);
+    m_rerollRows =
+        action("rerollmen", QStringLiteral("Rer&oll Rows"), {K(Qt::CTRL | Qt::Key_R)}, &RowEdits::rerollRows);
+    m_insertRow = action("insertrowmen", QStringLiteral("&Insert Row"),
+                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)}, &RowEdits::insertRow);
+    m_deleteRows = action("deleterowsmen", QStringLiteral("D&elete Rows"),
+                          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, &RowEdits::deleteRows);
+    updateActions();
+}
+
+RowEdits::~RowEdits()
+{
+    for (Step &step : m_steps)
+        discard(step);
+}
+
+int RowEdits::indexOf(const QPlainTextEdit *pane) const
+{
+    return int(std::find(m_panes.begin(), m_panes.end(), pane) - m_panes.begin());
+}
+
+QTextDocument *RowEdits::doc(int pane) const
+{
+    return m_panes[std::size_t(pane)]->document();
+}
+
+void RowEdits::watch(QTextDocument *document, int pane)
+{
+    // A document parked by Clear never changes, so its signals only ever
+    // come while it is shown.
+    connect(document, &QTextDocument::contentsChange, this, [this, pane](int pos, int removed, int added) {
+        if (m_applying)
+            return;
+        const bool twice = m_pending.pane >= 0;
+        m_pending = {pane, twice, pos, removed, added};
+    });
+    // Sent once the layout has the change, so the other panes may follow.
+    connect(document, &QTextDocument::contentsChanged, this, [this, pane] {
+        if (!m_applying && m_pending.pane == pane)
+            changed(pane);
+    });
+}
+
+RowEdits::UserEdit::UserEdit(RowEdits *edits, ResultPane *pane) : m_edits(edits)
+{
+    if (!m_edits)
+        return;
+    if (m_edits->m_group++ == 0)
+        m_edits->m_grouped = false;
+    m_edits->aboutToEdit(pane);
+}
+
+RowEdits::UserEdit::~UserEdit()
+{
+    if (m_edits)
+        --m_edits->m_group;
+}
+
+void RowEdits::aboutToEdit(ResultPane *pane)
+{
+    // The rows of the selection or cursor and one on each side: enough for
+    // any key that deletes without a selection, a word or a line end.
+    QTextDocument *document = pane->document();
+    const QTextCursor cursor = pane->textCursor();
+    QTextBlock first = document->findBlock(cursor.selectionStart());
+    QTextBlock last = document->findBlock(cursor.selectionEnd());
+    if (first.previous().isValid())
+        first = first.previous();
+    if (last.next().isValid())
+        last = last.next();
+    m_before = {indexOf(pane), cursor.hasSelection(), first.position(),
+                textOf(document, first.position(), last.position() + last.length())};
+}
+
+void RowEdits::changed(int i)
+{
+    const Pending p = std::exchange(m_pending, {});
+    const Before before = std::exchange(m_before, {});
+    QTextDocument *d = doc(i);
+    QString added = textOf(d, p.pos, p.pos + p.added);
+    const bool known = !p.muddled && before.pane == i && p.pos >= before.from
+        && p.pos + p.removed <= before.from + before.text.size();
+    if (!known) {
+        // A change that came in a way no pane announced: the rows are kept
+        // level by their count alone, and the history, whose places no
+        // longer hold, starts again.
+        const int row = d->findBlock(p.pos).blockNumber();
+        const int net = d->blockCount() - rowCount();
+        if (net == 0 && p.removed == p.added)
+            return; // laid out again, or changed in place: every place still holds
+        Step step;
+        if (net > 0)
+            insertRows(step, i, row + 1, net);
+        else if (net < 0)
+            joinRows(step, i, row, -net);
+        reset();
+        return;
+    }
+    QString removed = before.text.mid(p.pos - before.from, p.removed);
+    // What the document reports as changed but is the same on both sides;
+    // the end first, so that a change reaching the document's last
+    // paragraph end keeps it, and the change stays inside the text.
+    qsizetype tail = 0;
+    while (tail < removed.size() && tail < added.size()
+           && removed[removed.size() - 1 - tail] == added[added.size() - 1 - tail])
+        ++tail;
+    qsizetype head = 0;
+    while (head < removed.size() - tail && head < added.size() - tail && removed[head] == added[head])
+        ++head;
+    removed = removed.mid(head, removed.size() - head - tail);
+    added = added.mid(head, added.size() - head - tail);
+    const int pos = p.pos + int(head);
+    if (removed.isEmpty() && added.isEmpty()) {
+        followingChange(i);
+        return;
+    }
+
+    const int breaksRemoved = int(removed.count(QLatin1Char('\n')));
+    const int breaksAdded = int(added.count(QLatin1Char('\n')));
+    const bool withinRow = breaksRemoved == 0 && breaksAdded == 0;
+    if (withinRow && mergeTyping(i, pos, removed, int(added.size()))) {
+        m_grouped = m_group > 0;
+        followingChange(i);
+        return;
+    }
+
+    Step step;
+    step.pane = i;
+    step.typing = withinRow;
+    step.changes.push_back(TextSwap{i, pos, int(added.size()), removed});
+    const QTextBlock block = d->findBlock(pos);
+    const int row = block.blockNumber();
+    const int column = pos - block.position();
+    if (breaksRemoved > 0 && added.isEmpty() && column == 0 && removed.endsWith(QLatin1Char('\n'))
+        && before.selection) {
+        // Whole rows selected and deleted: gone from every pane.
+        removeRows(step, i, row, breaksRemoved);
+    } else {
+        if (breaksRemoved > 0)
+            joinRows(step, i, row, breaksRemoved);
+        if (breaksAdded > 0) {
+            // Where the row's text moved down whole (Return at its start),
+            // the other panes' rows move down with it.
+            const QTextBlock last = d->findBlockByNumber(row + breaksAdded);
+            const bool movedDown = column == 0 && last.length() - 1 > pos + added.size() - last.position();
+            insertRows(step, i, movedDown ? row : row + 1, breaksAdded);
+        }
+    }
+    push(std::move(step));
+    followingChange(i);
+}
+
+void RowEdits::followingChange(int pane)
+{
+    // One key may change the text twice (Return over a selection takes the
+    // selection out, then breaks the row): the second change is read
+    // against the text as it is now, and joins the step of the first.
+    if (m_group > 0)
+        aboutToEdit(m_panes[std::size_t(pane)]);
+}
+
+bool RowEdits::mergeTyping(int pane, int pos, const QString &removed, int added)
+{
+    if (m_done != m_steps.size() || m_steps.empty())
+        return false;
+    Step &last = m_steps.back();
+    if (!last.typing || last.pane != pane || last.changes.size() != 1)
+        return false;
+    TextSwap &typed = std::get<TextSwap>(last.changes.front());
+    const int end = typed.pos + typed.length;
+    if (pos > end || pos + removed.size() < typed.pos)
+        return false;
+    // One change over both: what was there before either, and what is now.
+    const int from = std::min(typed.pos, pos);
+    const int to = std::max(end, pos + int(removed.size()));
+    const QString before = pos < typed.pos ? removed.left(typed.pos - pos) : QString();
+    const QString after = pos + removed.size() > end ? removed.mid(end - pos) : QString();
+    typed.other = before + typed.other + after;
+    typed.length = (to - from) - int(removed.size()) + added;
+    typed.pos = from;
+    updateActions();
+    return true;
+}
+
+void RowEdits::apply(Step &step, TextSwap swap)
+{
+    step.changes.emplace_back(std::move(swap));
+    this->swap(step.changes.back());
+}
+
+void RowEdits::setOrigins(Step &step, int row, int length, std::vector<quint16> origins)
+{
+    step.changes.emplace_back(OriginSwap{row, length, std::move(origins)});
+    swap(step.changes.back());
+}
+
+void RowEdits::joinRows(Step &step, int except, int row, int count)
+{
+    for (int j = 0; j < 3; ++j) {
+        if (j == except)
+            continue;
+        QTextBlock block = doc(j)->findBlockByNumber(row);
+        const int from = block.position();
+        QString joined = block.text();
+        for (int n = 0; n < count; ++n) {
+            block = block.next();
+            const QString next = block.text();
+            // Two lines that both hold text stay apart to the eye.
+            if (!joined.trimmed().isEmpty() && !next.trimmed().isEmpty()) {
+                while (joined.endsWith(QLatin1Char(' ')))
+                    joined.chop(1);
+                joined += QLatin1String(" / ");
+            }
+            joined += next;
+        }
+        const int to = block.position() + block.length() - 1;
+        apply(step, {j, from, to - from, joined});
+    }
+    // The joined row came from a roll if any of its parts did.
+    const auto first = m_origins.begin() + row;
+    const auto rolled = std::find_if(first, first + count + 1, [](quint16 o) { return o != 0; });
+    setOrigins(step, row, count + 1, {rolled == first + count + 1 ? quint16(0) : *rolled});
+}
+
+void RowEdits::insertRows(Step &step, int except, int row, int count)
+{
+    for (int j = 0; j < 3; ++j)
+        if (j != except)
+            apply(step, {j, row == 0 ? 0 : rowEnd(doc(j), row - 1), 0, QString(count, QLatin1Char('\n'))});
+    setOrigins(step, row, 0, std::vector<quint16>(std::size_t(count), 0));
+}
+
+void RowEdits::removeRows(Step &step, int except, int row, int count)
+{
+    for (int j = 0; j < 3; ++j) {
+        if (j == except)
+            continue;
+        const int from = rowStart(doc(j), row);
+        apply(step, {j, from, rowStart(doc(j), row + count) - from, QString()});
+    }
+    setOrigins(step, row, count, {});
+}
+
+void RowEdits::swap(Change &change)
+{
+    ++m_applying;
+    m_before = {};
+    if (auto *text = std::get_if<TextSwap>(&change)) {
+        QTextDocument *d = doc(text->pane);
+        QString taken = textOf(d, text->pos, text->pos + text->length);
+        replaceText(d, text->pos, text->pos + text->length, text->other);
+        text->length = int(text->other.size());
+        text->other = std::move(taken);
+    } else if (auto *origins = std::get_if<OriginSwap>(&change)) {
+        const auto at = m_origins.begin() + origins->row;
+        std::vector<quint16> taken(at, at + origins->length);
+        m_origins.erase(at, at + origins->length);
+        m_origins.insert(m_origins.begin() + origins->row, origins->other.begin(), origins->other.end());
+        origins->length = int(origins->other.size());
+        origins->other = std::move(taken);
+    } else {
+        swapDocuments(std::get<DocSwap>(change));
+    }
+    --m_applying;
+}
+
+void RowEdits::swapDocuments(DocSwap &parked)
+{
+    // Read every pane before changing any: the panes scroll together.
+    std::array<Parked, 3> shown;
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        const QPlainTextEdit *pane = m_panes[i];
+        shown[i] = {pane->document(), pane->textCursor(), pane->verticalScrollBar()->value(),
+                    pane->horizontalScrollBar()->value()};
+    }
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        QPlainTextEdit *pane = m_panes[i];
+        // A pane deletes a document it owns when it gets another one.
+        shown[i].document->setParent(this);
+        parked.panes[i].document->setParent(pane);
+        pane->setDocument(parked.panes[i].document);
+        if (!parked.panes[i].cursor.isNull())
+            pane->setTextCursor(parked.panes[i].cursor);
+    }
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        m_panes[i]->verticalScrollBar()->setValue(parked.panes[i].vertical);
+        m_panes[i]->horizontalScrollBar()->setValue(parked.panes[i].horizontal);
+    }
+    parked.panes = shown;
+    std::swap(m_origins, parked.origins);
+}
+
+void RowEdits::push(Step step)
+{
+    // What one user action changes is one step.
+    if (m_group > 0 && m_grouped && m_done == m_steps.size() && m_done > 0) {
+        Step &last = m_steps.back();
+        std::move(step.changes.begin(), step.changes.end(), std::back_inserter(last.changes));
+        last.typing = false;
+        updateActions();
+        return;
+    }
+    while (m_steps.size() > m_done) {
+        discard(m_steps.back());
+        m_steps.pop_back();
+    }
+    m_steps.push_back(std::move(step));
+    if (m_steps.size() > MaxSteps) {
+        discard(m_steps.front());
+        m_steps.pop_front();
+    }
+    m_done = m_steps.size();
+    m_grouped = m_group > 0;
+    updateActions();
+}
+
+void RowEdits::discard(Step &step)
+{
+    for (Change &change : step.changes) {
+        if (auto *parked = std::get_if<DocSwap>(&change)) {
+            for (Parked &pane : parked->panes) {
+                pane.cursor = QTextCursor();
+                delete std::exchange(pane.document, nullptr);
+            }
+        }
+    }
+}
+
+void RowEdits::reset()
+{
+    for (Step &step : m_steps)
+        discard(step);
+    m_steps.clear();
+    m_done = 0;
+    updateActions();
+}
+
+void RowEdits::undo()
+{
+    if (!canUndo())
+        return;
+    Step &step = m_steps[--m_done];
+    for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
+        swap(*change);
+    showChange(step);
+    updateActions();
+}
+
+void RowEdits::redo()
+{
+    if (!canRedo())
+        return;
+    Step &step = m_steps[m_done++];
+    for (Change &change : step.changes)
+        swap(change);
+    showChange(step);
+    updateActions();
+}
+
+void RowEdits::showChange(const Step &step)
+{
+    // Typing taken back or done again puts the cursor where it happened.
+    if (step.pane < 0)
+        return;
+    const auto &text = std::get<TextSwap>(step.changes.front());
+    QPlainTextEdit *pane = m_panes[std::size_t(text.pane)];
+    QTextCursor cursor(pane->document());
+    cursor.setPosition(text.pos + text.length);
+    pane->setTextCursor(cursor);
+}
+
+void RowEdits::appendTexts(Step &step, const std::array<QString, 3> &texts)
+{
+    for (int j = 0; j < 3; ++j) {
+        const int end = doc(j)->characterCount() - 1;
+        apply(step, {j, end, 0, texts[std::size_t(j)]});
+    }
+}
+
+void RowEdits::roll(const RowOrigin &origin, const Roll &roll)
+{
+    roller::StringPanes drawn;
+    roll(drawn);
+    const std::array<QString, 3> texts{paragraphs(drawn.item), paragraphs(drawn.scarcity),
+                                       paragraphs(drawn.cost)};
+    const auto count = std::size_t(texts[0].count(QLatin1Char('\n')));
+    if (count == 0)
+        return;
+    // The first rolled line goes on the last row, after anything typed there.
+    const int last = rowCount() - 1;
+    Step step;
+    appendTexts(step, texts);
+    std::vector<quint16> origins(count, originId(origin));
+    origins.push_back(0);
+    setOrigins(step, last, 1, std::move(origins));
+    push(std::move(step));
+}
+
+void RowEdits::append(const QString &item, const QString &scarcity, const QString &cost)
+{
+    std::array<QString, 3> texts{item, scarcity, cost};
+    qsizetype lines = 0;
+    for (QString &text : texts) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        lines = std::max(lines, text.count(QLatin1Char('\n')));
+    }
+    for (QString &text : texts)
+        text += QString(lines - text.count(QLatin1Char('\n')), QLatin1Char('\n'));
+    Step step;
+    const int rows = rowCount();
+    appendTexts(step, texts);
+    setOrigins(step, rows, 0, std::vector<quint16>(std::size_t(lines), 0));
+    push(std::move(step));
+}
+
+void RowEdits::clear()
+{
+    if (std::all_of(m_panes.begin(), m_panes.end(),
+                    [](const QPlainTextEdit *p) { return p->document()->characterCount() <= 1; }))
+        return; // nothing to take back
+    DocSwap parked;
+    for (int i = 0; i < 3; ++i) {
+        parked.panes[std::size_t(i)].document = emptyLike(doc(i), this);
+        watch(parked.panes[std::size_t(i)].document, i);
+    }
+    parked.origins = {0};
+    Step step;
+    step.changes.emplace_back(std::move(parked));
+    swap(step.changes.back());
+    push(std::move(step));
+}
+
+quint16 RowEdits::originId(const RowOrigin &origin)
+{
+    const auto known = std::find(m_sources.begin(), m_sources.end(), origin);
+    if (known != m_sources.end())
+        return quint16(known - m_sources.begin() + 1);
+    if (m_sources.size() >= 0xffff)
+        return 0; // remembered as typed: it cannot be rerolled
+    m_sources.push_back(origin);
+    return quint16(m_sources.size());
+}
+
+std::pair<int, int> RowEdits::touchedRows() const
+{
+    const QTextCursor cursor = m_current->textCursor();
+    QTextDocument *d = m_current->document();
+    const QTextBlock last = d->findBlock(cursor.selectionEnd());
+    const int first = d->findBlock(cursor.selectionStart()).blockNumber();
+    // A selection of whole rows ends at the start of the next one.
+    int end = last.blockNumber();
+    if (end > first && cursor.selectionEnd() == last.position())
+        --end;
+    return {first, end};
+}
+
+QString RowEdits::rowsAsText() const
+{
+    const auto [first, last] = touchedRows();
+    QString text;
+    for (int row = first; row <= last; ++row) {
+        for (int j = 0; j < 3; ++j) {
+            if (j > 0)
+                text += QLatin1Char('\t');
+            text += cell(doc(j)->findBlockByNumber(row).text());
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString RowEdits::rowsAsMarkdown() const
+{
+    const auto [first, last] = touchedRows();
+    QString text = QStringLiteral("| Item | Scarcity | Cost |\n| --- | --- | --- |\n");
+    for (int row = first; row <= last; ++row) {
+        text += QLatin1Char('|');
+        for (int j = 0; j < 3; ++j)
+            text += QLatin1Char(' ')
+                + cell(doc(j)->findBlockByNumber(row).text()).replace(QLatin1Char('|'), QLatin1String("\\|"))
+                + QLatin1String(" |");
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void RowEdits::copyRows()
+{
+    QGuiApplication::clipboard()->setText(rowsAsText());
+}
+
+void RowEdits::copyRowsAsMarkdown()
+{
+    QGuiApplication::clipboard()->setText(rowsAsMarkdown());
+}
+
+void RowEdits::rerollRows()
+{
+    const auto [first, last] = touchedRows();
+    Step step;
+    for (int row = first; row <= last; ++row) {
+        const quint16 origin = m_origins[std::size_t(row)];
+        roller::StringPanes drawn;
+        // Typed rows, and rows whose table is gone, stay as they are.
+        if (origin == 0 || !m_reroll(m_sources[origin - 1u], 1, drawn))
+            continue;
+        const std::array<QString, 3> fields{paragraphs(drawn.item), paragraphs(drawn.scarcity),
+                                            paragraphs(drawn.cost)};
+        for (int j = 0; j < 3; ++j) {
+            const int from = rowStart(doc(j), row);
+            apply(step, {j, from, rowEnd(doc(j), row) - from, fields[std::size_t(j)].chopped(1)});
+        }
+    }
+    if (!step.changes.empty())
+        push(std::move(step));
+}
+
+void RowEdits::insertRow()
+{
+    const int row = touchedRows().first;
+    Step step;
+    insertRows(step, -1, row, 1);
+    push(std::move(step));
+    QTextCursor cursor(m_current->document());
+    cursor.setPosition(rowStart(m_current->document(), row));
+    m_current->setTextCursor(cursor);
+}
+
+void RowEdits::deleteRows()
+{
+    const auto [first, last] = touchedRows();
+    Step step;
+    if (last < rowCount() - 1) {
+        removeRows(step, -1, first, last - first + 1);
+    } else {
+        // The last row stays, emptied, so that the next roll starts on a
+        // row of its own.
+        for (int j = 0; j < 3; ++j) {
+            const int from = rowStart(doc(j), first);
+            if (rowEnd(doc(j), last) > from)
+                apply(step, {j, from, rowEnd(doc(j), last) - from, QString()});
+        }
+        if (step.changes.empty() && first == last)
+            return;
+        setOrigins(step, first, last - first + 1, {0});
+    }
+    push(std::move(step));
+}
+
+void RowEdits::showContextMenu(ResultPane *pane, const QPoint &at)
+{
+    m_current = pane;
+    const bool selected = pane->textCursor().hasSelection();
+    QMenu menu(pane);
+    menu.setObjectName(QStringLiteral("paneMenu"));
+    menu.addAction(m_undo);
+    menu.addAction(m_redo);
+    menu.addSeparator();
+    QAction *cut = menu.addAction(withKey(QStringLiteral("Cu&t"), QKeySequence::Cut), this, [this, pane] {
+        const UserEdit edit(this, pane);
+        pane->cut();
+    });
+    cut->setEnabled(selected);
+    menu.addAction(withKey(QStringLiteral("&Copy"), QKeySequence::Copy), pane, &QPlainTextEdit::copy)
+        ->setEnabled(selected);
+    menu.addAction(withKey(QStringLiteral("&Paste"), QKeySequence::Paste), pane, &QPlainTextEdit::paste)
+        ->setEnabled(pane->canPaste());
+    menu.addAction(QStringLiteral("&Delete"), this,
+                   [this, pane] {
+                       const UserEdit edit(this, pane);
+                       pane->textCursor().removeSelectedText();
+                   })
+        ->setEnabled(selected);
+    menu.addSeparator();
+    menu.addAction(withKey(QStringLiteral("Select &All"), QKeySequence::SelectAll), pane,
+                   &QPlainTextEdit::selectAll);
+    menu.addSeparator();
+    menu.addActions({m_copyRows, m_copyMarkdown, m_rerollRows, m_insertRow, m_deleteRows});
+    menu.exec(at);
+}
+
+void RowEdits::updateActions()
+{
+    m_undo->setEnabled(canUndo());
+    m_redo->setEnabled(canRedo());
+}
+
+} // namespace ui

@@ -1,0 +1,213 @@
+// The three result panes edited as one table of rows: every edit keeps the
+// panes at the same number of lines, one history takes back any change, and
+// the row commands copy, reroll, insert and delete whole rows.
+#pragma once
+
+#include "roller.h"
+
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextCursor>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class QAction;
+class QTextDocument;
+
+namespace ui {
+
+class RowEdits;
+
+// A result pane: a plain text box that tells its RowEdits before it changes
+// its text, so that what an edit removes is known, and that keeps every row
+// on one line (Shift+Return and pasted line or paragraph separators break
+// rows as Return does).
+class ResultPane final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ResultPane(QWidget *parent = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    friend class RowEdits;
+    RowEdits *m_edits = nullptr;
+};
+
+// Where a rolled row came from: a built-in category, or a table of one of
+// the referee's own files, by the file's absolute path and the table's name.
+struct RowOrigin {
+    int category = 0; // 1 to 7; 0 for a table of a file
+    QString file;
+    QString table;
+    bool operator==(const RowOrigin &) const = default;
+};
+
+// Keeps the panes one table of rows. A pane tells RowEdits before each user
+// action that may change its text, which keeps the rows around the cursor;
+// once the document reports the change, the text it replaced is known, the
+// other two panes add or join the same rows, and all of it becomes one step
+// of the window's history. Each row remembers the table it was rolled from
+// as a two-byte number, for Reroll.
+class RowEdits final : public QObject {
+    Q_OBJECT
+public:
+    // Rolls count rows from origin into panes; false when the table is gone.
+    using Reroll = std::function<bool(const RowOrigin &origin, int count, roller::ResultPanes &panes)>;
+    // Rolls a batch into panes.
+    using Roll = std::function<void(roller::ResultPanes &panes)>;
+
+    // panes: Item, Scarcity, Cost. The history's and the row commands' keys
+    // work wherever the focus is in window.
+    RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Reroll reroll);
+    ~RowEdits() override;
+
+    // A roll appended below the rows, as one step; its rows remember origin.
+    void roll(const RowOrigin &origin, const Roll &roll);
+    // Lines appended to the panes as one step, the shorter ones padded with
+    // empty lines so that rows stay level. CR LF or LF end a line.
+    void append(const QString &item, const QString &scarcity, const QString &cost);
+    // Empties the panes as one step.
+    void clear();
+
+    void undo();
+    void redo();
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+
+    // The rows the cursor or selection of the pane last in focus touches.
+    std::pair<int, int> touchedRows() const;
+    // Those rows as tab-separated lines, and as a Markdown table.
+    QString rowsAsText() const;
+    QString rowsAsMarkdown() const;
+    void copyRows();
+    void copyRowsAsMarkdown();
+    // Each touched row that a roll made is rolled again from its table.
+    void rerollRows();
+    // An empty row above the first touched row.
+    void insertRow();
+    void deleteRows();
+
+    int rowCount() const { return int(m_origins.size()); }
+
+private:
+    friend class ResultPane;
+
+    // One change, kept as what is not in the panes now: applying it swaps
+    // length characters at pos (or rows at row) with other, so the same
+    // call takes a change back and does it again, and a roll on the undo
+    // side costs no copy of its text.
+    struct TextSwap {
+        int pane;
+        int pos;
+        int length;
+        QString other;
+    };
+    struct OriginSwap {
+        int row;
+        int length;
+        std::vector<quint16> other;
+    };
+    // A pane as it left the screen: Clear parks the documents whole.
+    struct Parked {
+        QTextDocument *document = nullptr;
+        QTextCursor cursor;
+        int vertical = 0;
+        int horizontal = 0;
+    };
+    struct DocSwap {
+        std::array<Parked, 3> panes;
+        std::vector<quint16> origins;
+    };
+    using Change = std::variant<TextSwap, OriginSwap, DocSwap>;
+    struct Step {
+        std::vector<Change> changes;
+        int pane = -1;       // the pane typed in, whose cursor an undo puts back
+        bool typing = false; // text typed within one row: later typing next to it joins
+    };
+    // What a pane held around its cursor just before the user edits it.
+    struct Before {
+        int pane = -1;
+        bool selection = false;
+        int from = 0;
+        QString text;
+    };
+    struct Pending {
+        int pane = -1;
+        bool muddled = false; // more than one change reported at once
+        int pos = 0;
+        int removed = 0;
+        int added = 0;
+    };
+
+    // Open while a pane handles one user action that may edit its text:
+    // what it changes is one step.
+    class UserEdit {
+    public:
+        UserEdit(RowEdits *edits, ResultPane *pane);
+        ~UserEdit();
+        UserEdit(const UserEdit &) = delete;
+        UserEdit &operator=(const UserEdit &) = delete;
+
+    private:
+        RowEdits *m_edits;
+    };
+
+    int indexOf(const QPlainTextEdit *pane) const;
+    QTextDocument *doc(int pane) const;
+    void watch(QTextDocument *document, int pane);
+    void aboutToEdit(ResultPane *pane);
+    void changed(int pane);
+    void followingChange(int pane);
+    bool mergeTyping(int pane, int pos, const QString &removed, int added);
+    void joinRows(Step &step, int except, int row, int count);
+    void insertRows(Step &step, int except, int row, int count);
+    void removeRows(Step &step, int except, int row, int count);
+    void setOrigins(Step &step, int row, int length, std::vector<quint16> origins);
+    void apply(Step &step, TextSwap swap);
+    void swap(Change &change);
+    void swapDocuments(DocSwap &parked);
+    void push(Step step);
+    void discard(Step &step);
+    void reset();
+    void appendTexts(Step &step, const std::array<QString, 3> &texts);
+    quint16 originId(const RowOrigin &origin);
+    void showContextMenu(ResultPane *pane, const QPoint &at);
+    void showChange(const Step &step);
+    void updateActions();
+
+    std::array<ResultPane *, 3> m_panes;
+    Reroll m_reroll;
+    ResultPane *m_current;          // the pane the row commands work on
+    std::vector<quint16> m_origins; // per row: 0 typed, else 1 + an index into m_sources
+    std::vector<RowOrigin> m_sources;
+    std::deque<Step> m_steps;
+    std::size_t m_done = 0; // steps applied; the rest are undone, for redo
+    Before m_before;
+    Pending m_pending;
+    int m_applying = 0;     // changes made here, not by the user
+    int m_group = 0;        // UserEdits open
+    bool m_grouped = false; // the open user action has made its step
+    QAction *m_undo;
+    QAction *m_redo;
+    QAction *m_copyRows;
+    QAction *m_copyMarkdown;
+    QAction *m_rerollRows;
+    QAction *m_insertRow;
+    QAction *m_deleteRows;
+};
+
+} // namespace ui
