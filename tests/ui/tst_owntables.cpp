@@ -10,12 +10,16 @@
 #include "panes.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtTest>
 
 using testsupport::FakePlatform;
@@ -125,6 +129,8 @@ private slots:
     void editsWhileTheBoxIsOpen();
     void startUpFaultsInOneBox_data();
     void startUpFaultsInOneBox();
+    void typingWhileFilesBreak_data();
+    void typingWhileFilesBreak();
     void faultsWhenLoading_data();
     void faultsWhenLoading();
     void folderPicksUpAndDropsFiles_data();
@@ -654,6 +660,98 @@ void TestOwnTables::startUpFaultsInOneBox()
                  qPrintable(text));
     // The menu goes on telling of them.
     QCOMPARE(faultTexts().size(), faults.size());
+}
+
+void TestOwnTables::typingWhileFilesBreak_data()
+{
+    QTest::addColumn<bool>("savePrompt"); // typed into the save prompt rather than a pane
+    QTest::newRow("into a pane") << false;
+    QTest::newRow("into the save prompt") << true;
+}
+
+// Keys typed while table files break, are mended and break again, with the
+// real dialogs: every character lands where it was typed, and no box comes
+// to take the keyboard. Under X with xdotool (see CMakeLists.txt) the keys
+// come through the X server, as the referee's do.
+void TestOwnTables::typingWhileFilesBreak()
+{
+    QFETCH(bool, savePrompt);
+    ui::QtDialogs dialogs;
+    m_fakes->desktop.folder = m_dir->path();
+    QVERIFY(QDir().mkpath(folder()));
+    writeInPlace(folder() + "/a.tsv", "[A]\nRope\n");
+    writeInPlace(path("b.tsv"), "[B]\nLamp\n");
+    m_menu = std::make_unique<ui::Menu>(
+        ui::Platform{m_fakes->random, m_fakes->clock, dialogs, m_fakes->desktop, m_fakes->tables});
+    m_menu->openTableFiles({path("b.tsv")});
+    m_menu->show();
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    QTRY_COMPARE(entryTexts(), (QStringList{"&1 A", "&2 B"}));
+
+    const bool xdotool =
+        QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xdotool").isEmpty();
+    const auto press = [xdotool](const QString &key) {
+        if (xdotool)
+            QProcess::execute("xdotool", {key.size() == 1 ? "type" : "key", "--", key});
+        else if (key.size() == 1)
+            QTest::keyClick(QGuiApplication::focusWindow(), key[0].toLatin1());
+        else
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    };
+    const QString typed = "typed slowly, while files break and mend";
+    const QList<QPair<QString, QByteArray>> edits = {
+        {"in place", "[A]\nRope\t{2d6\n"}, {"by rename", "[B]\n}Lamp\n"}, {"in place", "[A]\nRope\n"}};
+    bool marked = false, boxSeen = false;
+    const auto typeAll = [&] {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            // A file breaks, another breaks, the first is mended.
+            if (i % 12 == 0 && i / 12 < edits.size()) {
+                const auto &[how, bytes] = edits[i / 12];
+                writeAs(how, i / 12 == 1 ? path("b.tsv") : folder() + "/a.tsv", bytes);
+            }
+            press(typed.mid(i, 1));
+            QTest::qWait(80);
+            marked = marked || own()->menu()->title().endsWith(QStringLiteral("\u26A0"));
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxSeen = true;
+                box->done(QMessageBox::Ok); // so the test goes on, to fail below
+            }
+        }
+    };
+
+    if (!savePrompt) {
+        pane("Text1")->setFocus();
+        typeAll();
+        QCOMPARE(ui::paneText(pane("Text1")), typed);
+    } else {
+        // Answered as the referee would: the name typed, then Return; then
+        // OK on the box that says where the report went.
+        QString said;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *input = qobject_cast<QInputDialog *>(modal);
+                input && input->isActiveWindow() && said.isEmpty()) {
+                said = QStringLiteral("typing");
+                typeAll();
+                said = input->textValue();
+                press(QStringLiteral("Return"));
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal);
+                       box && box->text().startsWith("File saved")) {
+                box->button(QMessageBox::Ok)->click();
+                poll.stop();
+            }
+        });
+        poll.start(20);
+        m_menu->findChild<QAction *>("savemen")->trigger();
+        QCOMPARE(said, typed);
+        QVERIFY(QFileInfo::exists(m_dir->filePath(typed + ".rtf")));
+    }
+    QVERIFY(marked); // the files did break while keys were typed
+    QVERIFY(!boxSeen);
+    QTRY_VERIFY2(faultsAre({native("b.tsv") + ":2: a '}' without its '{'"}),
+                 qPrintable(faultTexts().join('\n')));
 }
 
 void TestOwnTables::faultsWhenLoading_data()
