@@ -484,7 +484,7 @@ void TestWindows::windows_data()
         QTest::addRow("tablesmen, %s", theme)
             << "tablesmen" << menuFaces << menuOverlaps << QString::fromLatin1(theme);
         // The Help messages are the toolkit's message box: default fonts only.
-        for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
+        for (const char *entry : {"aboutmen", "abouttmen", "usemen", "yourtablesmen"})
             QTest::addRow("%s, %s", entry, theme)
                 << entry << Faces{} << QStringList{} << QString::fromLatin1(theme);
     }
