@@ -659,8 +659,14 @@ QString OwnTables::faultText(const QStringList &paths) const
             + (keptTables ? QStringLiteral("Its tables as they last read well keep rolling until the file "
                                            "reads well again.")
                           : QStringLiteral("It is read again as soon as it changes."));
-    return QStringLiteral("%1 table files could not be read:\n\n").arg(faults.size())
-        + faults.join(QLatin1Char('\n'))
+    // A box taller than the screen would hide its OK button: past a dozen,
+    // the rest are counted, and the Tables menu lists them all.
+    constexpr qsizetype MostListed = 12;
+    QString text = QStringLiteral("%1 table files could not be read:\n\n").arg(faults.size())
+        + faults.first(std::min(faults.size(), MostListed)).join(QLatin1Char('\n'));
+    if (faults.size() > MostListed)
+        text += QStringLiteral("\nand %1 more.").arg(faults.size() - MostListed);
+    return text
         + QStringLiteral("\n\nEach is read again as soon as it changes; until it reads well, the Tables "
                          "menu tells what is wrong with it.");
 }

@@ -622,6 +622,10 @@ void TestOwnTables::startUpFaultsInOneBox_data()
         faults << QStringLiteral("tables/f%1.tsv").arg(i, 2, 10, QLatin1Char('0')) + unclosedFault;
     }
     QTest::newRow("twelve in the folder") << twelve << QStringList{} << faults;
+    // Past a dozen the rest are counted, lest the box be taller than the screen.
+    QTest::newRow("fourteen in the folder")
+        << twelve + QStringList{"g1.tsv=" + unclosed, "g2.tsv=" + unclosed} << QStringList{}
+        << faults + QStringList{"and 2 more."};
 }
 
 // Every file that cannot be read at start is listed in one box, once all
@@ -648,18 +652,21 @@ void TestOwnTables::startUpFaultsInOneBox()
     QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
     QCOMPARE(warnings().size(), 1);
     QStringList lines;
-    for (const QString &f : faults)
-        lines << native(f);
+    qsizetype files = 0;
+    for (const QString &f : faults) {
+        lines << (f.startsWith("and ") ? f : native(f));
+        files += f.startsWith("and ") ? f.section(' ', 1, 1).toInt() : 1;
+    }
     const QString text = warnings().first();
     if (faults.size() == 1)
         QVERIFY2(text.startsWith("A table file could not be read:\n\n" + lines.first() + "\n\n"),
                  qPrintable(text));
     else
-        QVERIFY2(text.startsWith(QStringLiteral("%1 table files could not be read:\n\n").arg(faults.size())
+        QVERIFY2(text.startsWith(QStringLiteral("%1 table files could not be read:\n\n").arg(files)
                                  + lines.join('\n') + "\n\n"),
                  qPrintable(text));
-    // The menu goes on telling of them.
-    QCOMPARE(faultTexts().size(), faults.size());
+    // The menu goes on telling of them, every one.
+    QCOMPARE(faultTexts().size(), files);
 }
 
 void TestOwnTables::typingWhileFilesBreak_data()
