@@ -187,6 +187,8 @@ void OwnTables::open(const QStringList &paths)
         }
         request(*file);
     }
+    if (batch != m_startBatch && m_batches[batch].waiting == 0)
+        m_batches.erase(batch); // each file already waited for by another box
     updateWatches();
 }
 
@@ -566,7 +568,7 @@ void OwnTables::rebuildMenu()
         // What is wrong with each file, in the words of --table; chosen,
         // the whole of it in a box. Too wide for the menu, the file keeps
         // its name and line, and the folder and the end of the reason go.
-        const int widest = std::max(300, m_window->screen()->availableGeometry().width() / 2);
+        const int widest = m_window->screen()->availableGeometry().width() / 2;
         const QFontMetrics metrics = m_menu->fontMetrics();
         int shownFaults = 0;
         for (const File &file : m_files) {
