@@ -3,7 +3,6 @@
 #include "appinfo.h"
 
 #include <QAbstractScrollArea>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
