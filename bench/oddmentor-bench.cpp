@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -334,6 +335,35 @@ void ownTableFigures(Bench &bench)
         QFile::remove(path);
         msUntil([&] { return entryTexts(*bench.menu).size() == 1; });
     }
+
+    // The tables folder renamed away and a new one made with a file in it,
+    // to the new file's entry (goal under 500); a file of it broken, to the
+    // mark on the menu (it waits for the file to stay as it is).
+    testsupport::FakeTablesFolder folder;
+    folder.folder = bench.temp.filePath(QStringLiteral("tables"));
+    QDir().mkpath(folder.folder);
+    writeFile(folder.folder + QStringLiteral("/first.tsv"), "[First]\nRope\tCommon\t1 cp\n");
+    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder});
+    window.show();
+    msUntil([&] { return entryTexts(window).value(0) == "&1 First"; });
+    std::vector<double> swaps, marks;
+    for (int i = 0; i < 9; ++i) {
+        const QString name = QStringLiteral("Campaign%1").arg(i);
+        QElapsedTimer timer;
+        timer.start();
+        QDir().rename(folder.folder, bench.temp.filePath(QStringLiteral("tables-") + name));
+        QDir().mkpath(folder.folder);
+        writeFile(folder.folder + QStringLiteral("/new.tsv"),
+                  "[" + name.toUtf8() + "]\nRope\tCommon\t1 cp\n");
+        msUntil([&] { return entryTexts(window).value(0) == "&1 " + name; });
+        swaps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QMenu *tables = window.findChild<ui::OwnTables *>()->menu();
+        writeFile(folder.folder + QStringLiteral("/new.tsv"),
+                  "[" + name.toUtf8() + "]\nRope\tCommon\t{1 cp\n");
+        marks.push_back(msUntil([&] { return tables->title() != QStringLiteral("&Tables"); }));
+    }
+    print("folder_swap_to_menu_ms", median(swaps));
+    print("fault_to_mark_ms", median(marks));
     std::fflush(stdout);
 }
 

@@ -13,9 +13,15 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace ui {
 
@@ -41,6 +47,39 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
+const QString Title = QStringLiteral("&Tables");
+// The mark of a file that is at fault, on its entries and the menu's title.
+const QString Mark = QStringLiteral(" \u26A0");
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The access key of the n-th entry (from 1) of a menu: 1 to 9, then the
+// letters the menu's commands do not use; a plain number once they run out.
+QString numbered(int n, const QString &taken)
+{
+    QString keys = QStringLiteral("123456789");
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (!taken.contains(QLatin1Char(c)))
+            keys += QLatin1Char(c);
+    return n <= keys.size() ? QStringLiteral("&") + keys[n - 1] : QString::number(n);
+}
+
+// The access key a caption marks with '&', upper case; none for none.
+QString accessKeyOf(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
 // A menu text that shows every character as it is.
 QString escaped(QString text)
 {
@@ -58,22 +97,6 @@ QStringList localFiles(const QMimeData *data)
     return files;
 }
 
-// Makes the watcher's paths of one kind exactly wanted.
-void watchOnly(QFileSystemWatcher &watcher, const QStringList &watched, const QStringList &wanted)
-{
-    QStringList gone, added;
-    for (const QString &path : watched)
-        if (!wanted.contains(path))
-            gone << path;
-    for (const QString &path : wanted)
-        if (!watched.contains(path))
-            added << path;
-    if (!gone.isEmpty())
-        watcher.removePaths(gone);
-    if (!added.isEmpty())
-        watcher.addPaths(added); // a path that cannot be watched is still read on its folder's changes
-}
-
 } // namespace
 
 OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
@@ -83,17 +106,26 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
       m_tablesFolder(platform.tables),
       m_folder(absoluteFolder(platform.tables.path())),
       m_roll(std::move(roll)),
-      m_menu(new QMenu(QStringLiteral("&Tables"), window))
+      m_menu(new QMenu(Title, window))
 {
     m_menu->setObjectName(QStringLiteral("tablesmen"));
+    m_menu->setToolTipsVisible(true); // a fault's whole text
     m_separator = m_menu->addSeparator();
-    QAction *open = m_menu->addAction(QStringLiteral("&Open Table File..."));
-    open->setObjectName(QStringLiteral("opentablemen"));
+    m_open = m_menu->addAction(QStringLiteral("&Open Table File..."));
+    m_open->setObjectName(QStringLiteral("opentablemen"));
     m_showFolder = m_menu->addAction(QStringLiteral("Show Tables &Folder"));
     m_showFolder->setObjectName(QStringLiteral("tablesfoldermen"));
     m_showFolder->setEnabled(!m_folder.isEmpty());
-    connect(open, &QAction::triggered, this, &OwnTables::openFromDialog);
+    connect(m_open, &QAction::triggered, this, &OwnTables::openFromDialog);
     connect(m_showFolder, &QAction::triggered, this, &OwnTables::showFolder);
+
+    // The way in for a referee with no table yet: the Help menu tells of
+    // table files and the tables folder.
+    if (auto *help = window->findChild<QMenu *>(QStringLiteral("helpmen"))) {
+        QAction *yours = help->addAction(QStringLiteral("&Your Own Tables"));
+        yours->setObjectName(QStringLiteral("yourtablesmen"));
+        connect(yours, &QAction::triggered, this, &OwnTables::showHelp);
+    }
 
     // Files dropped anywhere on the window, the panes included: a pane
     // would otherwise take a dropped file's name as text.
@@ -105,11 +137,26 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
     connect(&m_settle, &QTimer::timeout, this, &OwnTables::settle);
+    m_confirm.setSingleShot(true);
+    connect(&m_confirm, &QTimer::timeout, this, &OwnTables::confirmFaults);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
             [this](const QString &path) { changed(path, false); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             [this](const QString &path) { changed(path, true); });
 
+    // The tables folder's files and those named at start, opened before the
+    // event loop runs again, share one box for all their faults.
+    m_startBatch = newBatch();
+    m_batches[m_startBatch].open = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int id = std::exchange(m_startBatch, 0);
+            m_batches[id].open = false;
+            if (m_batches[id].waiting == 0)
+                closeBatch(id);
+        },
+        Qt::QueuedConnection);
     scanFolder();
     updateWatches();
 }
@@ -125,6 +172,7 @@ void OwnTables::open(const QStringList &paths)
 {
     if (paths.isEmpty())
         return; // as at every start with no files named
+    const int batch = m_startBatch ? m_startBatch : newBatch();
     for (const QString &given : paths) {
         const QString path = absoluteClean(given);
         File *file = find(path);
@@ -132,8 +180,14 @@ void OwnTables::open(const QStringList &paths)
             m_files.emplace_back(path, false);
             file = &m_files.back();
         }
+        if (!file->batch) {
+            file->batch = batch;
+            ++m_batches[batch].waiting;
+        }
         request(*file);
     }
+    if (batch != m_startBatch && m_batches[batch].waiting == 0)
+        m_batches.erase(batch); // each file already waited for by another box
     updateWatches();
 }
 
@@ -150,6 +204,32 @@ std::unique_ptr<roller::RowSource> OwnTables::rowsOf(const QString &path, const 
     return nullptr;
 }
 
+OwnTables::Stamp OwnTables::stampOf(const QString &path)
+{
+    Stamp stamp;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::stat(tables::bytesOfPath(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+#ifdef Q_OS_DARWIN
+    stamp.modified = qint64(info.st_mtimespec.tv_sec) * 1000000000 + info.st_mtimespec.tv_nsec;
+#else
+    stamp.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+#else
+    const QFileInfo info(path);
+    stamp.exists = info.exists();
+    stamp.size = info.size();
+    stamp.modified = info.lastModified().toMSecsSinceEpoch();
+    stamp.inode = quint64(info.birthTime().toMSecsSinceEpoch());
+#endif
+    return stamp;
+}
+
 OwnTables::File *OwnTables::find(const QString &path)
 {
     const auto at =
@@ -160,10 +240,14 @@ OwnTables::File *OwnTables::find(const QString &path)
 void OwnTables::request(File &file)
 {
     file.reading = ++m_reads;
+    file.stamp = stampOf(file.path); // a change from here on is read again
     m_pool.start([this, path = file.path, reading = file.reading] {
         Read read;
+        const Stamp before = stampOf(path);
         read.loaded = tables::readBookFile(path);
-        read.missing = !read.loaded.ok() && !QFileInfo::exists(path);
+        read.stamp = stampOf(path);
+        read.missing = !read.loaded.ok() && !read.stamp.exists;
+        read.unsettled = read.stamp.exists && read.stamp != before;
         QMetaObject::invokeMethod(
             this,
             [this, path, reading, read = std::move(read)]() mutable {
@@ -182,46 +266,52 @@ void OwnTables::finished(const QString &path, quint64 reading, Read read)
         release(std::move(read.loaded.book));
         return;
     }
+    if (read.unsettled) {
+        // Written to while it was read: read again once it has settled.
+        release(std::move(read.loaded.book));
+        changed(path, false);
+        return;
+    }
     const bool first = !file->read;
     file->read = true;
+    file->stamp = read.stamp;
+    file->pendingFault.clear();
 
-    QString warning;
-    if (read.missing || read.loaded.ok())
-        withdrawWarning(path);
+    bool menuChanged = false;
     if (read.missing && file->inFolder) {
-        const bool hadTables = bool(file->book);
-        release(std::move(file->book));
-        m_files.erase(m_files.begin() + (file - m_files.data()));
-        if (hadTables)
-            rebuildMenu();
+        drop(*file);
+        file = nullptr;
+        menuChanged = true;
     } else if (read.missing && !first) {
         // Removed from disk: its entries go quietly. It comes back if a
         // file of that name appears again.
+        menuChanged = file->book || !file->fault.isEmpty();
         file->fault.clear();
-        if (file->book) {
-            release(std::move(file->book));
-            rebuildMenu();
-        }
+        release(std::move(file->book));
     } else if (read.loaded.ok()) {
         release(std::exchange(file->book, std::move(read.loaded.book)));
         file->fault.clear();
-        rebuildMenu();
+        menuChanged = true;
     } else {
-        const QString fault = read.loaded.message(QDir::toNativeSeparators(path));
-        if (fault != file->fault) {
+        const QString fault = read.loaded.message(native(path));
+        if (file->batch) {
+            // Asked for by the referee, who is told in one box: at once.
+            menuChanged = fault != file->fault;
             file->fault = fault;
-            warning = QStringLiteral("A table file could not be read:\n\n") + fault + QStringLiteral("\n\n")
-                + (file->book
-                       ? QStringLiteral("Its tables as they last read well keep rolling until the file "
-                                        "reads well again.")
-                       : QStringLiteral("It is read again as soon as it changes."));
+        } else if (fault != file->fault) {
+            // After a change on disk the file may still be being written.
+            file->pendingFault = fault;
+            file->pendingUntil = QDeadlineTimer(FaultSettleMs);
+            if (!m_confirm.isActive())
+                m_confirm.start(FaultSettleMs);
         }
     }
+    if (file)
+        leaveBatch(*file);
+    if (menuChanged)
+        rebuildMenu();
     updateWatches();
     emit fileRead(path);
-    // Last: the box waits for the referee while other files may change.
-    if (!warning.isEmpty())
-        warn(warning, path);
 }
 
 void OwnTables::release(std::shared_ptr<const tables::Book> book)
@@ -241,26 +331,49 @@ void OwnTables::changed(const QString &path, bool directory)
 void OwnTables::settle()
 {
     const QSet<QString> files = std::exchange(m_changedFiles, {});
-    const QSet<QString> dirs = std::exchange(m_changedDirs, {});
-    const QStringList watched = m_watcher.files();
-    for (File &file : m_files) {
-        // A file replaced by a rename, as most editors save, is no longer
-        // watched; a file gone since it was read must go.
-        bool reread = files.contains(file.path);
-        if (!reread && dirs.contains(folderOf(file.path)))
-            reread = QFileInfo::exists(file.path) ? !watched.contains(file.path) : bool(file.book);
-        if (reread)
+    const bool folders = !std::exchange(m_changedDirs, {}).isEmpty();
+    // A file replaced by a rename, as most editors save, or in a folder
+    // that was itself replaced, is told apart by what stat() says of it.
+    for (File &file : m_files)
+        if (files.contains(file.path) || (folders && stampOf(file.path) != file.stamp))
             request(file);
-    }
-    if (!dirs.isEmpty())
+    if (folders)
         scanFolder();
     updateWatches();
+}
+
+void OwnTables::confirmFaults()
+{
+    // A fault stands once its file has stayed as it was read; a file that
+    // changed meanwhile is read again, and that read decides.
+    bool menuChanged = false;
+    qint64 next = -1;
+    for (File &file : m_files) {
+        if (file.pendingFault.isEmpty())
+            continue;
+        if (!file.pendingUntil.hasExpired()) {
+            const qint64 left = file.pendingUntil.remainingTime();
+            next = next < 0 ? left : std::min(next, left);
+        } else if (stampOf(file.path) == file.stamp) {
+            file.fault = std::exchange(file.pendingFault, {});
+            menuChanged = true;
+        } else {
+            file.pendingFault.clear();
+            request(file);
+        }
+    }
+    if (next >= 0)
+        m_confirm.start(int(next) + 1);
+    if (menuChanged)
+        rebuildMenu();
 }
 
 void OwnTables::scanFolder()
 {
     if (m_folder.isEmpty())
         return;
+    // What the folder at the path holds now: it may have been renamed,
+    // replaced or removed since the last look.
     QStringList onDisk;
     const QDir dir(m_folder);
     if (dir.exists())
@@ -268,18 +381,13 @@ void OwnTables::scanFolder()
             onDisk << absoluteClean(dir.filePath(name));
 
     // Files gone from the folder go quietly.
-    const auto gone = [&](const File &f) { return f.inFolder && !onDisk.contains(f.path); };
-    bool lostTables = false;
-    for (File &file : m_files) {
-        if (!gone(file))
-            continue;
-        withdrawWarning(file.path);
-        if (file.book) {
-            lostTables = true;
-            release(std::move(file.book));
+    bool lost = false;
+    for (std::size_t i = m_files.size(); i-- > 0;) {
+        if (m_files[i].inFolder && !onDisk.contains(m_files[i].path)) {
+            lost = lost || m_files[i].book || !m_files[i].fault.isEmpty();
+            drop(m_files[i]);
         }
     }
-    std::erase_if(m_files, gone);
 
     bool added = false;
     for (const QString &path : onDisk) {
@@ -290,12 +398,25 @@ void OwnTables::scanFolder()
     }
     if (added) {
         sortFiles();
-        for (File &file : m_files)
-            if (file.inFolder && !file.reading)
+        for (File &file : m_files) {
+            if (file.inFolder && !file.reading) {
+                if (m_startBatch) {
+                    file.batch = m_startBatch;
+                    ++m_batches[m_startBatch].waiting;
+                }
                 request(file);
+            }
+        }
     }
-    if (lostTables)
+    if (lost)
         rebuildMenu();
+}
+
+void OwnTables::drop(File &file)
+{
+    leaveBatch(file);
+    release(std::move(file.book));
+    m_files.erase(m_files.begin() + (&file - m_files.data()));
 }
 
 void OwnTables::sortFiles()
@@ -322,17 +443,43 @@ void OwnTables::updateWatches()
         dirs << folderOf(file.path);
     }
     if (!m_folder.isEmpty()) {
-        // A folder that is not there yet is watched for through the nearest
-        // folder above it that is.
+        // The folder and the folder above it, where it may be renamed,
+        // replaced or removed; a folder that is not there yet is watched
+        // for through the nearest folder above it that is.
         QString dir = m_folder;
-        while (!QFileInfo(dir).isDir() && folderOf(dir) != dir)
+        if (QFileInfo(dir).isDir())
+            dirs << dir;
+        do
             dir = folderOf(dir);
+        while (!QFileInfo(dir).isDir() && folderOf(dir) != dir);
         dirs << dir;
     }
     files.removeDuplicates();
     dirs.removeDuplicates();
-    watchOnly(m_watcher, m_watcher.files(), files);
-    watchOnly(m_watcher, m_watcher.directories(), dirs);
+
+    // A watch follows what was at the path when it was set: a path whose
+    // file or folder has since been replaced is watched anew.
+    QStringList gone, added;
+    const QStringList watched = m_watcher.files() + m_watcher.directories();
+    const QStringList wanted = files + dirs;
+    QHash<QString, Stamp> now;
+    for (const QString &path : wanted)
+        now.insert(path, stampOf(path));
+    for (const QString &path : watched) {
+        const Stamp was = m_watched.value(path);
+        const Stamp is = now.value(path);
+        if (!wanted.contains(path) || was.inode != is.inode || was.device != is.device)
+            gone << path;
+    }
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    const QStringList still = m_watcher.files() + m_watcher.directories();
+    for (const QString &path : wanted)
+        if (!still.contains(path))
+            added << path;
+    if (!added.isEmpty())
+        m_watcher.addPaths(added); // a path that cannot be watched is still read on its folder's changes
+    m_watched = now;
 }
 
 void OwnTables::rebuildMenu()
@@ -345,10 +492,15 @@ void OwnTables::rebuildMenu()
     std::vector<Entry> entries;
     QHash<QString, int> readings;               // entries by key: more than one read alike
     QHash<QString, QSet<QString>> sameFileName; // key and file name: the files they come from
+    QStringList faults;
+    bool severalTables = false;
     for (const File &file : m_files) {
+        if (!file.fault.isEmpty())
+            faults << file.fault;
         if (!file.book)
             continue;
         const QString fileName = QFileInfo(file.path).fileName();
+        severalTables = severalTables || file.book->fileTableCount() > 1;
         for (int t = 0; t < file.book->fileTableCount(); ++t) {
             const QString &name = file.book->tables()[std::size_t(t)].name;
             entries.push_back({name, tables::nameKey(name), fileName, &file, t});
@@ -357,70 +509,200 @@ void OwnTables::rebuildMenu()
         }
     }
 
-    // Later, not now: the menu may be open on them.
-    for (QAction *old : std::as_const(m_entries)) {
-        m_menu->removeAction(old);
-        old->deleteLater();
-    }
-    m_entries.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries[i];
-        const bool alike = readings.value(e.key) > 1;
-        // The file is named on its first table when it has several, and
-        // wherever two entries would read alike; by its whole path where
-        // two alike entries come from files of the same name.
-        QString column;
-        if (alike || (e.table == 0 && e.file->book->fileTableCount() > 1))
-            column = e.fileName;
-        if (alike && sameFileName.value(e.key + QLatin1Char('/') + e.fileName).size() > 1)
-            column = QDir::toNativeSeparators(e.file->path);
-        const int number = int(i) + 1;
-        QString text =
-            (number <= 9 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(number) + escaped(e.name);
-        if (!column.isEmpty())
-            text += QLatin1Char('\t') + escaped(column);
-
-        auto *action = new QAction(text, m_menu);
-        action->setObjectName(QStringLiteral("tablemen%1").arg(number));
-        connect(action, &QAction::triggered, this, [this, path = e.file->path, table = e.table] {
-            // The book of the file now: the menu is rebuilt whenever it changes.
-            if (const File *file = find(path); file && file->book) {
-                tables::TableRows rows(file->book, table);
-                m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
+    // The access keys the menu's own commands use are not given to entries.
+    const QString taken = accessKeyOf(m_open->text()) + accessKeyOf(m_showFolder->text());
+    const auto layOut = [&](bool grouped) {
+        // Later, not now: the menu may be open on them.
+        for (QObject *old : std::as_const(m_built)) {
+            if (auto *submenu = qobject_cast<QMenu *>(old))
+                m_menu->removeAction(submenu->menuAction());
+            else
+                m_menu->removeAction(static_cast<QAction *>(old));
+            old->deleteLater();
+        }
+        m_built.clear();
+        QList<QAction *> actions;
+        int number = 0;   // the entry's number among all tables
+        int position = 0; // the entry's place in the top menu
+        QMenu *submenu = nullptr;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry &e = entries[i];
+            const bool several = e.file->book->fileTableCount() > 1;
+            const QString mark = e.file->fault.isEmpty() ? QString() : Mark;
+            ++number;
+            QString text;
+            if (grouped && several) {
+                // A file of several tables is a submenu of its own.
+                if (e.table == 0) {
+                    submenu = new QMenu(
+                        numbered(++position, taken) + QLatin1Char(' ') + escaped(e.fileName) + mark, m_menu);
+                    submenu->setObjectName(QStringLiteral("tablefilemen%1").arg(position));
+                    m_built << submenu;
+                    actions << submenu->menuAction();
+                }
+                text = numbered(e.table + 1, {}) + QLatin1Char(' ') + escaped(e.name);
+            } else {
+                const bool alike = readings.value(e.key) > 1;
+                // The file is named on its first table when it has several,
+                // and wherever two entries would read alike; by its whole
+                // path where two alike entries come from files of the same
+                // name.
+                QString column;
+                if (alike || (e.table == 0 && several))
+                    column = e.fileName;
+                if (alike && sameFileName.value(e.key + QLatin1Char('/') + e.fileName).size() > 1)
+                    column = native(e.file->path);
+                text = numbered(++position, taken) + QLatin1Char(' ') + escaped(e.name) + mark;
+                if (!column.isEmpty())
+                    text += QLatin1Char('\t') + escaped(column);
             }
-        });
-        m_entries << action;
+            auto *action = new QAction(text, m_menu);
+            action->setObjectName(QStringLiteral("tablemen%1").arg(number));
+            connect(action, &QAction::triggered, this, [this, path = e.file->path, table = e.table] {
+                // The book of the file now: the menu is rebuilt whenever it changes.
+                if (const File *file = find(path); file && file->book) {
+                    tables::TableRows rows(file->book, table);
+                    m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
+                }
+            });
+            m_built << action;
+            if (grouped && several)
+                submenu->addAction(action);
+            else
+                actions << action;
+        }
+        if (!faults.isEmpty()) {
+            auto *line = new QAction(m_menu);
+            line->setSeparator(true);
+            m_built << line;
+            actions << line;
+        }
+        // What is wrong with each file, in the words of --table; chosen,
+        // the whole of it in a box. Too wide for the menu, the file keeps
+        // its name and line, and the folder and the end of the reason go.
+        const int widest = m_window->screen()->availableGeometry().width() / 2;
+        const QFontMetrics metrics = m_menu->fontMetrics();
+        int shownFaults = 0;
+        for (const File &file : m_files) {
+            if (file.fault.isEmpty())
+                continue;
+            const QString where = native(file.path);
+            QString shown = file.fault;
+            if (metrics.horizontalAdvance(Mark + shown) > widest) {
+                if (shown.startsWith(where))
+                    shown = QStringLiteral("\u2026") + QDir::separator() + QFileInfo(file.path).fileName()
+                        + shown.mid(where.size());
+                shown = metrics.elidedText(shown, Qt::ElideRight, widest);
+            }
+            auto *action = new QAction(Mark.trimmed() + QLatin1Char(' ') + escaped(shown), m_menu);
+            action->setToolTip(file.fault);
+            action->setObjectName(QStringLiteral("tablefaultmen%1").arg(++shownFaults));
+            connect(action, &QAction::triggered, this,
+                    [this, path = file.path] { box([this, path] { return faultText({path}); }); });
+            m_built << action;
+            actions << action;
+        }
+        m_menu->insertActions(m_separator, actions);
+    };
+    layOut(false);
+    // Too tall for the screen, a file of several tables is a submenu. The
+    // toolkit would fit the menu on the screen by breaking it into columns
+    // or scrolling it, so its height is counted from its entries.
+    if (severalTables) {
+        m_menu->ensurePolished();
+        const int entryHeight = m_menu->fontMetrics().height()
+            + 2 * m_menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu) + 6;
+        if (qsizetype(entryHeight) * m_menu->actions().size()
+            > m_window->screen()->availableGeometry().height())
+            layOut(true);
     }
-    m_menu->insertActions(m_separator, m_entries);
+    m_menu->setTitle(faults.isEmpty() ? Title : Title + Mark);
 
-    // With no table of the referee's own, the menu bar is File and Help alone.
+    // With no table of the referee's own, nor a fault to tell of, the menu
+    // bar is File and Help alone.
     QMenuBar *bar = m_window->menuBar();
     const bool shown = bar->actions().contains(m_menu->menuAction());
-    if (!entries.empty() && !shown) {
+    const bool wanted = !entries.empty() || !faults.isEmpty();
+    if (wanted && !shown) {
         const auto *help = m_window->findChild<QMenu *>(QStringLiteral("helpmen"));
         bar->insertMenu(help ? help->menuAction() : nullptr, m_menu);
-    } else if (entries.empty() && shown) {
+    } else if (!wanted && shown) {
         bar->removeAction(m_menu->menuAction());
     }
 }
 
-void OwnTables::warn(const QString &text, const QString &path)
+int OwnTables::newBatch()
 {
-    if (!path.isEmpty())
-        withdrawWarning(path);
-    m_warnings.append({path, text});
-    // One box at a time: faults found while one is open wait their turn.
-    if (m_warning)
-        return;
-    m_warning = true;
-    while (!m_warnings.isEmpty())
-        m_dialogs.warning(m_window, QLatin1String(product::AppInfo::Title), m_warnings.takeFirst().text);
-    m_warning = false;
+    m_batches[++m_batchIds] = {};
+    return m_batchIds;
 }
 
-void OwnTables::withdrawWarning(const QString &path)
+void OwnTables::leaveBatch(File &file)
 {
-    m_warnings.removeIf([&path](const Warning &w) { return w.path == path; });
+    const int id = std::exchange(file.batch, 0);
+    const auto at = m_batches.find(id);
+    if (at == m_batches.end())
+        return;
+    at->second.paths << file.path;
+    if (--at->second.waiting == 0 && !at->second.open)
+        closeBatch(id);
+}
+
+void OwnTables::closeBatch(int id)
+{
+    const QStringList paths = m_batches[id].paths;
+    m_batches.erase(id);
+    box([this, paths] { return faultText(paths); });
+}
+
+QString OwnTables::faultText(const QStringList &paths) const
+{
+    // In the order of the menu.
+    QStringList faults;
+    bool keptTables = false;
+    for (const File &file : m_files) {
+        if (!file.fault.isEmpty() && paths.contains(file.path)) {
+            faults << file.fault;
+            keptTables = keptTables || file.book;
+        }
+    }
+    if (faults.isEmpty())
+        return {};
+    if (faults.size() == 1)
+        return QStringLiteral("A table file could not be read:\n\n") + faults.first() + QStringLiteral("\n\n")
+            + (keptTables ? QStringLiteral("Its tables as they last read well keep rolling until the file "
+                                           "reads well again.")
+                          : QStringLiteral("It is read again as soon as it changes."));
+    // A box taller than the screen would hide its OK button: past a dozen,
+    // the rest are counted, and the Tables menu lists them all.
+    constexpr qsizetype MostListed = 12;
+    QString text = QStringLiteral("%1 table files could not be read:\n\n").arg(faults.size())
+        + faults.first(std::min(faults.size(), MostListed)).join(QLatin1Char('\n'));
+    if (faults.size() > MostListed)
+        text += QStringLiteral("\nand %1 more.").arg(faults.size() - MostListed);
+    return text
+        + QStringLiteral("\n\nEach is read again as soon as it changes; until it reads well, the Tables "
+                         "menu tells what is wrong with it.");
+}
+
+void OwnTables::box(std::function<QString()> text)
+{
+    // Never from inside the work on the files: a box runs the event loop,
+    // and reads taken in meanwhile change them.
+    m_boxes.append(std::move(text));
+    QMetaObject::invokeMethod(this, &OwnTables::showBoxes, Qt::QueuedConnection);
+}
+
+void OwnTables::showBoxes()
+{
+    // One box at a time, over the window once it is on the screen.
+    if (m_boxOpen || !m_window->isVisible())
+        return;
+    m_boxOpen = true;
+    while (!m_boxes.isEmpty())
+        if (const QString text = m_boxes.takeFirst()(); !text.isEmpty())
+            m_dialogs.warning(m_window, QLatin1String(product::AppInfo::Title), text);
+    m_boxOpen = false;
 }
 
 void OwnTables::openFromDialog()
@@ -433,19 +715,44 @@ void OwnTables::openFromDialog()
 void OwnTables::showFolder()
 {
     if (!QDir().mkpath(m_folder)) {
-        warn(QStringLiteral("The tables folder %1 could not be made.")
-                 .arg(QDir::toNativeSeparators(m_folder)));
+        box([folder = native(m_folder)] {
+            return QStringLiteral("The tables folder %1 could not be made.").arg(folder);
+        });
         return;
     }
     updateWatches();
-    if (!m_tablesFolder.show(m_folder))
-        warn(QStringLiteral("No file manager could be started to show the tables folder %1.")
-                 .arg(QDir::toNativeSeparators(m_folder)));
+    m_tablesFolder.show(m_folder, this, [this](const QString &error) {
+        if (error.isEmpty())
+            return;
+        box([error, folder = native(m_folder)] {
+            return QStringLiteral("The tables folder could not be shown in a file manager.\n\n%1\n\nThe "
+                                  "folder is %2")
+                .arg(error, folder);
+        });
+    });
+}
+
+void OwnTables::showHelp()
+{
+    QStringList buttons{m_open->text()};
+    if (m_showFolder->isEnabled())
+        buttons << m_showFolder->text();
+    const int chosen = m_dialogs.choose(m_window, QLatin1String(product::AppInfo::Title),
+                                        yourOwnTablesText(m_folder), buttons);
+    if (chosen == 0)
+        openFromDialog();
+    else if (chosen == 1)
+        showFolder();
 }
 
 bool OwnTables::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // Boxes that waited for the window open over it once it is there.
+        if (watched == m_window && !m_boxes.isEmpty())
+            QMetaObject::invokeMethod(this, &OwnTables::showBoxes, Qt::QueuedConnection);
+        break;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
@@ -468,6 +775,25 @@ bool OwnTables::eventFilter(QObject *watched, QEvent *event)
     default: break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+QString yourOwnTablesText(const QString &folder)
+{
+    QString text = QStringLiteral(
+        "Your own tables roll here too. A table file is plain text with one row per line: the item, "
+        "its scarcity, its cost and, if you like, a weight, separated by tabs. A line [Name] starts "
+        "another table in the same file.\n\n"
+        "Open a file with Open Table File..., drop it on the window, or name it when starting. ");
+    if (folder.isEmpty())
+        text += QStringLiteral("Each of its tables becomes an entry of the Tables menu, which appears "
+                               "between File and Help.");
+    else
+        text += QStringLiteral("To have it at every start, keep it in the tables folder, where every .tsv "
+                               "and .oddt file loads and follows its edits:\n\n%1\n\n"
+                               "Each table becomes an entry of the Tables menu, which appears between File "
+                               "and Help.")
+                    .arg(native(folder));
+    return text;
 }
 
 } // namespace ui

@@ -2,15 +2,17 @@
 // dropped on the window or opened from the Tables menu, and every table file
 // in the tables folder. Each file is read off the UI thread, watched, and
 // read again once it has settled after a change on disk. The Tables menu
-// lists the tables of every file read; it is in the menu bar only while
-// there is one.
+// lists the tables of every file read and what is wrong with a file that
+// breaks; it is in the menu bar only while there is one or the other.
 #pragma once
 
 #include "book.h"
 #include "platform.h"
 #include "roller.h"
 
+#include <QDeadlineTimer>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,24 +38,33 @@ public:
     // with the file's absolute path and the table's name.
     using Roll = std::function<void(roller::RowSource &rows, const QString &file, const QString &table)>;
 
-    // The menu goes into window's menu bar before its Help menu; files
-    // dropped anywhere on window are loaded.
+    // The menu goes into window's menu bar before its Help menu, and the
+    // Help menu gets the entry "Your Own Tables"; files dropped anywhere on
+    // window are loaded.
     OwnTables(QMainWindow *window, const Platform &platform, Roll roll);
     ~OwnTables() override;
 
     // Loads table files, each once; a file already loaded is read again.
+    // Files that cannot be read are listed in one box once all are read:
+    // the files given at start with the tables folder's, or those of one
+    // drop or Open Table File.
     void open(const QStringList &paths);
 
     // The rows of the table named table in the file at path as it reads
     // now; null once the file or the table is gone.
     std::unique_ptr<roller::RowSource> rowsOf(const QString &path, const QString &table) const;
 
-    // The Tables menu, in the menu bar only while a table is loaded.
+    // The Tables menu, in the menu bar only while it has a table or a fault
+    // to show.
     QMenu *menu() const { return m_menu; }
 
     // How long a file must stay unchanged before it is read again, so that
     // a save in several steps is read once, whole.
     static constexpr int SettleMs = 100;
+    // How long a file that read badly after a change must then stay
+    // unchanged before its fault is shown: a file still being copied in, a
+    // piece at a time, reads badly until its last piece is there.
+    static constexpr int FaultSettleMs = 1000;
 
 signals:
     // A read of the file at path has been taken in, well or not.
@@ -62,37 +74,64 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What tells one state of a file on disk from another without reading it.
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0;
+        bool operator==(const Stamp &) const = default;
+    };
     struct File {
         File(const QString &absolutePath, bool fromFolder) : path(absolutePath), inFolder(fromFolder) {}
         QString path;                             // absolute and clean
         bool inFolder = false;                    // found in the tables folder rather than opened
         bool read = false;                        // read at least once: a removed file then goes quietly
         std::shared_ptr<const tables::Book> book; // as last read well; null for none
-        QString fault;                            // the warning shown for it, while that fault lasts
+        Stamp stamp;                              // the file as last read
+        QString fault;                            // shown in the menu while it lasts: "file:line: reason"
+        QString pendingFault;                     // read after a change, shown if the file then stays
+        QDeadlineTimer pendingUntil;              // as it is until then
         quint64 reading = 0;                      // the latest read asked for
+        int batch = 0;                            // the files whose faults share a box; 0 for none
     };
     struct Read {
         tables::Loaded loaded;
+        Stamp stamp;
         bool missing = false;
+        bool unsettled = false; // written to while it was read
+    };
+    struct Batch {
+        int waiting = 0;   // reads not yet taken in
+        bool open = false; // still taking files, as at start-up
+        QStringList paths; // the files read
     };
 
+    static Stamp stampOf(const QString &path);
     File *find(const QString &path);
     void request(File &file);
     void finished(const QString &path, quint64 reading, Read read);
     void release(std::shared_ptr<const tables::Book> book);
     void changed(const QString &path, bool directory);
     void settle();
+    void confirmFaults();
     void scanFolder();
+    void drop(File &file);
     void sortFiles();
     void updateWatches();
     void rebuildMenu();
-    // Shows a warning, or queues it while another box is open. A queued
-    // warning about a file is replaced by a newer one about it and withdrawn
-    // once the file reads well or goes, so no box tells of a past state.
-    void warn(const QString &text, const QString &path = {});
-    void withdrawWarning(const QString &path);
+    int newBatch();
+    void leaveBatch(File &file);
+    void closeBatch(int id);
+    // The box about the files at paths still at fault; empty for none.
+    QString faultText(const QStringList &paths) const;
+    // Shows a box over the window, or queues it while another is open or
+    // the window is not yet shown; text is asked for when the box opens,
+    // so no box tells of a past state, and an empty text shows none.
+    void box(std::function<QString()> text);
+    void showBoxes();
     void openFromDialog();
     void showFolder();
+    void showHelp();
 
     QMainWindow *m_window;
     Dialogs &m_dialogs;
@@ -101,20 +140,25 @@ private:
     Roll m_roll;
     QMenu *m_menu;
     QAction *m_separator;
+    QAction *m_open;
     QAction *m_showFolder;
-    QList<QAction *> m_entries;
+    QList<QObject *> m_built;  // the entries, submenus and faults of the menu
     std::vector<File> m_files; // the folder's files by name, then the others as opened
     QFileSystemWatcher m_watcher;
-    QTimer m_settle;
+    QHash<QString, Stamp> m_watched; // each watched path as it was when watched
+    QTimer m_settle, m_confirm;
     QSet<QString> m_changedFiles, m_changedDirs;
-    struct Warning {
-        QString path; // the file it is about; empty for none
-        QString text;
-    };
-    QList<Warning> m_warnings; // waiting for the open box to close
-    bool m_warning = false;    // a warning box is open
+    std::map<int, Batch> m_batches;
+    int m_batchIds = 0;
+    int m_startBatch = 0;                    // taking the files named at start; 0 once they are in
+    QList<std::function<QString()>> m_boxes; // waiting for the window or the open box
+    bool m_boxOpen = false;
     quint64 m_reads = 0;
     QThreadPool m_pool; // last, so it is gone (its reads done) before the rest
 };
+
+// The Help menu's message on the referee's own tables; folder is the
+// tables folder, empty for none.
+QString yourOwnTablesText(const QString &folder);
 
 } // namespace ui

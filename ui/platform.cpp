@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
@@ -49,14 +51,43 @@ QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWid
 
 // A message box wraps its text once the box would be wider than half the
 // screen or 500 pixels; its text gets about two thirds of that, beside the
-// icon and within the margins.
-void showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+// icon and within the margins. Buttons besides OK come first; the index of
+// the one pressed, -1 for OK or a box closed.
+int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            const QStringList &buttons = {})
 {
     QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    QList<QPushButton *> added;
+    for (const QString &caption : buttons)
+        added << box.addButton(caption, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
     const int maxWidth = std::min(box.screen()->availableGeometry().width() / 2, 500) * 2 / 3;
     box.setText(fitLongRuns(text, box.fontMetrics(), maxWidth));
     box.exec();
+    return int(added.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
 }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// Why xdg-open ended with a status other than 0, in the words of its manual,
+// with the last line it wrote to standard error.
+QString xdgOpenFailure(int status, const QByteArray &errors)
+{
+    QString reason;
+    switch (status) {
+    case 1: reason = QStringLiteral("its command line was refused"); break;
+    case 2: reason = QStringLiteral("the folder was not found"); break;
+    case 3: reason = QStringLiteral("no file manager or other program to open folders was found"); break;
+    case 4: reason = QStringLiteral("the file manager failed"); break;
+    default: reason = QStringLiteral("it failed"); break;
+    }
+    QString text = QStringLiteral("xdg-open ended with exit status %1: %2.").arg(status).arg(reason);
+    const QList<QByteArray> lines = errors.trimmed().split('\n');
+    if (const QString last = QString::fromLocal8Bit(lines.last().trimmed()).left(300); !last.isEmpty())
+        text += QStringLiteral(" It said: ") + last;
+    return text;
+}
+#endif
 
 } // namespace
 
@@ -80,6 +111,11 @@ void QtDialogs::warning(QWidget *parent, const QString &title, const QString &te
     showBox(parent, QMessageBox::Warning, title, text);
 }
 
+int QtDialogs::choose(QWidget *parent, const QString &title, const QString &text, const QStringList &buttons)
+{
+    return showBox(parent, QMessageBox::NoIcon, title, text, buttons);
+}
+
 QStringList QtDialogs::openFiles(QWidget *parent, const QString &title, const QString &folder,
                                  const QString &filter)
 {
@@ -96,9 +132,37 @@ QString StandardTablesFolder::path() const
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tables");
 }
 
-bool StandardTablesFolder::show(const QString &folder)
+void StandardTablesFolder::show(const QString &folder, QObject *context, Shown done)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // The desktop services start xdg-open and never learn how it ended;
+    // with no file manager set up it ends with status 3 and nothing shows.
+    auto *process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    // The process frees itself, even when context has gone meanwhile.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, &QObject::deleteLater);
+    QObject::connect(
+        process, &QProcess::finished, context, [process, done](int status, QProcess::ExitStatus how) {
+            if (how == QProcess::CrashExit)
+                done(QStringLiteral("xdg-open stopped before it was done."));
+            else
+                done(status == 0 ? QString() : xdgOpenFailure(status, process->readAllStandardError()));
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, context, [process, done](QProcess::ProcessError error) {
+            // Every other error ends in finished() as well.
+            if (error == QProcess::FailedToStart)
+                done(QStringLiteral("xdg-open, which starts the file manager, could not be started: %1.")
+                         .arg(process->errorString()));
+        });
+    process->start(QStringLiteral("xdg-open"), {folder});
+#else
+    Q_UNUSED(context);
+    done(QDesktopServices::openUrl(QUrl::fromLocalFile(folder))
+             ? QString()
+             : QStringLiteral("No file manager could be started."));
+#endif
 }
 
 Platform systemPlatform()

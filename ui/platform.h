@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace ui {
@@ -20,6 +23,10 @@ public:
     virtual void message(QWidget *parent, const QString &title, const QString &text) = 0;
     // Modal warning box with the OK button alone.
     virtual void warning(QWidget *parent, const QString &title, const QString &text) = 0;
+    // Modal message box with no icon, the given buttons and OK; the index in
+    // buttons of the one pressed, or -1 for OK and for a box closed.
+    virtual int choose(QWidget *parent, const QString &title, const QString &text,
+                       const QStringList &buttons) = 0;
     // Modal file dialog that picks existing files, opening in folder; the
     // files chosen, none when cancelled.
     virtual QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
@@ -32,6 +39,8 @@ public:
     QString input(QWidget *parent, const QString &title, const QString &prompt) override;
     void message(QWidget *parent, const QString &title, const QString &text) override;
     void warning(QWidget *parent, const QString &title, const QString &text) override;
+    int choose(QWidget *parent, const QString &title, const QString &text,
+               const QStringList &buttons) override;
     QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
                           const QString &filter) override;
 };
@@ -55,16 +64,22 @@ public:
     virtual ~TablesFolder() = default;
     // The folder; empty when there is none.
     virtual QString path() const = 0;
-    // Opens folder in the desktop's file manager; false when none could.
-    virtual bool show(const QString &folder) = 0;
+    // Why the file manager could not show a folder; empty once it has.
+    using Shown = std::function<void(const QString &error)>;
+    // Opens folder in the desktop's file manager and calls done, in
+    // context's thread and only while context lives, once that has worked
+    // or failed: a file manager may take its time to start or to fail.
+    virtual void show(const QString &folder, QObject *context, Shown done) = 0;
 };
 
 // The "tables" folder in the program's data folder (on Linux
-// ~/.local/share/Quillhollow/Oddmentor/tables), shown through the desktop.
+// ~/.local/share/Quillhollow/Oddmentor/tables), shown through xdg-open on
+// Linux, whose exit status tells whether a file manager took it, and
+// through the desktop services elsewhere.
 class StandardTablesFolder final : public TablesFolder {
 public:
     QString path() const override;
-    bool show(const QString &folder) override;
+    void show(const QString &folder, QObject *context, Shown done) override;
 };
 
 struct Platform {

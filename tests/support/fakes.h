@@ -17,9 +17,11 @@ namespace testsupport {
 class FakeDialogs final : public ui::Dialogs {
 public:
     struct Shown {
-        QString kind; // "input", "message", "warning" or "openFiles"
+        QString kind; // "input", "message", "warning", "choose" or "openFiles"
         QString title;
         QString text;
+        QWidget *parent = nullptr; // the window the box opens over
+        QStringList buttons;       // a choice's buttons besides OK
     };
     QList<Shown> shown;
     QStringList answers; // next input answers; "" stands for Cancel
@@ -27,25 +29,33 @@ public:
     // Run once while the next warning is "open", as the referee reads it:
     // a real box runs the event loop meanwhile.
     std::function<void()> whileWarning;
+    int choice = -1; // the next choice's button; -1 stands for OK
 
-    QString input(QWidget *, const QString &title, const QString &prompt) override
+    QString input(QWidget *parent, const QString &title, const QString &prompt) override
     {
-        shown.append({QStringLiteral("input"), title, prompt});
+        shown.append({QStringLiteral("input"), title, prompt, parent, {}});
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
-    void message(QWidget *, const QString &title, const QString &text) override
+    void message(QWidget *parent, const QString &title, const QString &text) override
     {
-        shown.append({QStringLiteral("message"), title, text});
+        shown.append({QStringLiteral("message"), title, text, parent, {}});
     }
-    void warning(QWidget *, const QString &title, const QString &text) override
+    void warning(QWidget *parent, const QString &title, const QString &text) override
     {
-        shown.append({QStringLiteral("warning"), title, text});
+        shown.append({QStringLiteral("warning"), title, text, parent, {}});
         if (auto open = std::exchange(whileWarning, {}))
             open();
     }
-    QStringList openFiles(QWidget *, const QString &title, const QString &folder, const QString &) override
+    int choose(QWidget *parent, const QString &title, const QString &text,
+               const QStringList &buttons) override
     {
-        shown.append({QStringLiteral("openFiles"), title, folder});
+        shown.append({QStringLiteral("choose"), title, text, parent, buttons});
+        return std::exchange(choice, -1);
+    }
+    QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
+                          const QString &) override
+    {
+        shown.append({QStringLiteral("openFiles"), title, folder, parent, {}});
         return std::exchange(files, {});
     }
     int count(const QString &kind) const
@@ -63,17 +73,18 @@ public:
     QString path() const override { return folder; }
 };
 
-// No tables folder unless a test sets one; records the folders shown.
+// No tables folder unless a test sets one; records the folders shown and
+// answers each at once, with showError as the file manager's failure.
 class FakeTablesFolder final : public ui::TablesFolder {
 public:
     QString folder;
     QStringList shown;
-    bool showWorks = true;
+    QString showError; // empty: the file manager shows the folder
     QString path() const override { return folder; }
-    bool show(const QString &f) override
+    void show(const QString &f, QObject *, Shown done) override
     {
         shown << f;
-        return showWorks;
+        done(showError);
     }
 };
 

@@ -122,6 +122,9 @@ void TestMenu::init()
 
 void TestMenu::cleanup()
 {
+    // Every box opens over the main window.
+    for (const auto &shown : std::as_const(m_fakes->dialogs.shown))
+        QCOMPARE(shown.parent, static_cast<QWidget *>(m_menu.get()));
     m_menu.reset();
     m_fakes.reset();
 }

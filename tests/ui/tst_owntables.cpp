@@ -10,12 +10,16 @@
 #include "panes.h"
 
 #include <QAction>
+#include <QInputDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtTest>
 
 using testsupport::FakePlatform;
@@ -119,10 +123,14 @@ private slots:
     void rollsIntoThePanes();
     void editsOnDiskFollow_data();
     void editsOnDiskFollow();
-    void badEditWarnsOnceAndKeepsLastGoodTable_data();
-    void badEditWarnsOnceAndKeepsLastGoodTable();
-    void editsWhileAWarningIsOpen_data();
-    void editsWhileAWarningIsOpen();
+    void breakingWhileRunning_data();
+    void breakingWhileRunning();
+    void editsWhileTheBoxIsOpen_data();
+    void editsWhileTheBoxIsOpen();
+    void startUpFaultsInOneBox_data();
+    void startUpFaultsInOneBox();
+    void typingWhileFilesBreak_data();
+    void typingWhileFilesBreak();
     void faultsWhenLoading_data();
     void faultsWhenLoading();
     void folderPicksUpAndDropsFiles_data();
@@ -133,6 +141,17 @@ private slots:
     void openTableFile();
     void showTablesFolder_data();
     void showTablesFolder();
+    void realFileManager_data();
+    void realFileManager();
+    void yourOwnTables_data();
+    void yourOwnTables();
+    void lettersPastNine();
+    void tallMenuGroupsFiles_data();
+    void tallMenuGroupsFiles();
+    void folderReplaced_data();
+    void folderReplaced();
+    void slowCopy_data();
+    void slowCopy();
     void accessKeysStay();
 
 private:
@@ -153,6 +172,43 @@ private:
             out << a->text();
         }
         return out;
+    }
+    // The texts of the Tables menu's faults, in order.
+    QStringList faultTexts() const
+    {
+        QStringList out;
+        for (const QAction *a : own()->menu()->actions())
+            if (a->objectName().startsWith("tablefaultmen"))
+                out << a->text();
+        return out;
+    }
+    // Whether the menu tells exactly of faults, each the start of one; ""
+    // stands for none.
+    bool faultsAre(QStringList faults) const
+    {
+        faults.removeAll(QString());
+        QList<const QAction *> shown;
+        for (const QAction *a : own()->menu()->actions())
+            if (a->objectName().startsWith("tablefaultmen"))
+                shown << a;
+        if (shown.size() != faults.size())
+            return false;
+        // The whole of it in the tip; the entry may leave out the folder
+        // and the end of the reason, never the file's name and line.
+        for (qsizetype i = 0; i < faults.size(); ++i) {
+            const QString nameAndLine = faults[i].section(QDir::separator(), -1).section(' ', 0, 0);
+            if (!shown[i]->toolTip().startsWith(faults[i]) || !shown[i]->text().startsWith("\u26A0 ")
+                || !shown[i]->text().contains(nameAndLine))
+                return false;
+        }
+        return true;
+    }
+    QAction *menuAction(const QString &name) const
+    {
+        for (QAction *a : own()->menu()->actions())
+            if (a->objectName() == name)
+                return a;
+        return nullptr;
     }
     bool menuShown() const { return m_menu->menuBar()->actions().contains(own()->menu()->menuAction()); }
     QStringList warnings() const
@@ -188,6 +244,9 @@ void TestOwnTables::makeWindow()
 
 void TestOwnTables::cleanup()
 {
+    // Every box opens over the main window.
+    for (const auto &shown : std::as_const(m_fakes->dialogs.shown))
+        QCOMPARE(shown.parent, static_cast<QWidget *>(m_menu.get()));
     m_menu.reset();
     m_fakes.reset();
     m_dir.reset();
@@ -198,11 +257,13 @@ void TestOwnTables::menuOnlyWithATable_data()
     QTest::addColumn<QStringList>("folderFiles");
     QTest::addColumn<QStringList>("opened");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("nothing") << QStringList{} << QStringList{} << false;
-    QTest::newRow("an empty tables folder") << QStringList{""} << QStringList{} << false;
-    QTest::newRow("only a bad file") << QStringList{} << QStringList{"bad.tsv"} << false;
-    QTest::newRow("a file given") << QStringList{} << QStringList{"shop.tsv"} << true;
-    QTest::newRow("a file in the folder") << QStringList{"shop.tsv"} << QStringList{} << true;
+    QTest::addColumn<QString>("title");
+    QTest::newRow("nothing") << QStringList{} << QStringList{} << false << "";
+    QTest::newRow("an empty tables folder") << QStringList{""} << QStringList{} << false << "";
+    // The menu holds what is wrong with it, marked.
+    QTest::newRow("only a bad file") << QStringList{} << QStringList{"bad.tsv"} << true << "&Tables \u26A0";
+    QTest::newRow("a file given") << QStringList{} << QStringList{"shop.tsv"} << true << "&Tables";
+    QTest::newRow("a file in the folder") << QStringList{"shop.tsv"} << QStringList{} << true << "&Tables";
 }
 
 void TestOwnTables::menuOnlyWithATable()
@@ -210,6 +271,7 @@ void TestOwnTables::menuOnlyWithATable()
     QFETCH(QStringList, folderFiles);
     QFETCH(QStringList, opened);
     QFETCH(bool, shown);
+    QFETCH(QString, title);
     for (const QString &name : folderFiles) {
         QVERIFY(QDir().mkpath(folder()));
         if (!name.isEmpty())
@@ -227,11 +289,9 @@ void TestOwnTables::menuOnlyWithATable()
     m_menu->openTableFiles(paths);
     if (shown)
         QTRY_VERIFY(menuShown());
-    else if (!opened.isEmpty())
-        QTRY_COMPARE(warnings().size(), 1); // the bad file has been read
     if (shown) {
-        QCOMPARE(titles(m_menu->menuBar()), (QStringList{"&File", "&Tables", "&Help"}));
-        QCOMPARE(own()->menu()->title(), QStringLiteral("&Tables"));
+        QCOMPARE(titles(m_menu->menuBar()), (QStringList{"&File", title, "&Help"}));
+        QCOMPARE(own()->menu()->title(), title);
     } else {
         // Exactly the designed window and menu bar, pixel for pixel.
         QCOMPARE(titles(m_menu->menuBar()), (QStringList{"&File", "&Help"}));
@@ -257,7 +317,7 @@ void TestOwnTables::entries_data()
     QTest::newRow("alike from files of one name: the whole path")
         << QStringList{} << QStringList{"a/shop.tsv=Rope", "b/shop.tsv=Lamp"}
         << QStringList{"&1 shop\t{dir}/a/shop.tsv", "&2 shop\t{dir}/b/shop.tsv"};
-    QTest::newRow("numbers past nine have no access key")
+    QTest::newRow("past nine, letters")
         << QStringList{}
         << QStringList{"many.tsv=x\n[T2]\nx\n[T3]\nx\n[T4]\nx\n[T5]\nx\n[T6]\nx\n[T7]\nx\n[T8]\nx\n[T9]\n"
                        "x\n[T10]\nx\n[T11]\nx"}
@@ -270,8 +330,8 @@ void TestOwnTables::entries_data()
                        "&7 T7",
                        "&8 T8",
                        "&9 T9",
-                       "10 T10",
-                       "11 T11"};
+                       "&A T10",
+                       "&B T11"};
     QTest::newRow("the folder's files first, by name, then as opened")
         << QStringList{"b.tsv=x", "A.oddt=x"} << QStringList{"z.tsv=x", "c.tsv=x"}
         << QStringList{"&1 A", "&2 b", "&3 z", "&4 c"};
@@ -429,85 +489,92 @@ void TestOwnTables::editsOnDiskFollow()
     QCOMPARE(ui::paneText(pane("Text1")), paneLines({"Old row", "New row", "Newer row"}));
 }
 
-void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable_data()
+void TestOwnTables::breakingWhileRunning_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("in place") << "in place";
     QTest::newRow("by rename") << "by rename";
 }
 
-void TestOwnTables::badEditWarnsOnceAndKeepsLastGoodTable()
+// A file that breaks while the program runs opens no box: its entry and the
+// menu's title carry a mark and the menu tells what is wrong, in the words
+// of --table, while its last good tables keep rolling.
+void TestOwnTables::breakingWhileRunning()
 {
     QFETCH(QString, how);
     const QString file = path("shop.tsv");
     writeInPlace(file, "[Shop]\nLantern\tCommon\t5 sp\n");
+    writeInPlace(path("other.tsv"), "Rope\n");
     makeWindow();
-    m_menu->openTableFiles({file});
-    QTRY_COMPARE(entryTexts(), QStringList{"&1 Shop"});
+    m_menu->openTableFiles({file, path("other.tsv")});
+    QTRY_COMPARE(entryTexts(), (QStringList{"&1 Shop", "&2 other"}));
     QSignalSpy read(own(), &ui::OwnTables::fileRead);
 
     const QByteArray unclosed = "[Shop]\nLantern\tCommon\t5 sp\nRope\tCommon\t{2d6 gp\n";
     const QByteArray unknown = "[Shop]\nLantern\tCommon\t5 sp\n\nRope\t{gems}\t1 cp\n";
-    const QString unclosedFault = native("shop.tsv") + ":3: a '{' without its '}'";
-    const QString lead = "A table file could not be read:\n\n";
+    const QString mark = QStringLiteral(" \u26A0");
     const struct {
         QByteArray bytes;
-        QString warning; // the start of the one box this edit shows; "" for none
+        QString fault; // what the menu tells; "" for nothing
         QString entry, rolls;
     } steps[] = {
-        {unclosed, unclosedFault, "&1 Shop", "Lantern"},
-        {unclosed, "", "&1 Shop", "Lantern"}, // the same fault again: no second box
-        {unknown, native("shop.tsv") + ":4: no table named 'gems'", "&1 Shop", "Lantern"},
+        {unclosed, native("shop.tsv") + ":3: a '{' without its '}'", "&1 Shop" + mark, "Lantern"},
+        {unknown, native("shop.tsv") + ":4: no table named 'gems'", "&1 Shop" + mark, "Lantern"},
         {"[Mended]\nTorch\tCommon\t1 cp\n", "", "&1 Mended", "Torch"},
-        {unclosed, unclosedFault, "&1 Mended", "Torch"}, // the fault back after a good read
+        {unclosed, native("shop.tsv") + ":3: a '{' without its '}'", "&1 Mended" + mark, "Torch"},
     };
-    qsizetype shown = 0;
     for (const auto &step : steps) {
         const qsizetype reads = read.size();
         writeAs(how, file, step.bytes);
         QTRY_VERIFY(read.size() > reads);
-        if (step.warning.isEmpty()) {
-            QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
-        } else {
-            ++shown;
-            QTRY_COMPARE(warnings().size(), shown);
-            QVERIFY2(warnings().last().startsWith(lead + step.warning), qPrintable(warnings().last()));
-        }
-        QCOMPARE(warnings().size(), shown);
+        QTRY_COMPARE(entryTexts(), (QStringList{step.entry, "&2 other"}));
+        QTRY_VERIFY2(faultsAre({step.fault}), qPrintable(faultTexts().join('\n')));
+        QCOMPARE(own()->menu()->title(), step.fault.isEmpty() ? QStringLiteral("&Tables") : "&Tables" + mark);
+        QVERIFY(m_fakes->dialogs.shown.isEmpty());
         // The last good table keeps rolling.
-        QTRY_COMPARE(entryTexts(), QStringList{step.entry});
         own()->menu()->actions().first()->trigger();
         QVERIFY(ui::paneText(pane("Text1")).endsWith(step.rolls + ". \r\n"));
     }
+
+    // Chosen, the fault tells the whole of it in a box over the window.
+    menuAction(QStringLiteral("tablefaultmen1"))->trigger();
+    QTRY_COMPARE(warnings().size(), 1);
+    QCOMPARE(warnings().first(),
+             "A table file could not be read:\n\n" + native("shop.tsv")
+                 + ":3: a '{' without its '}' (write \\{ for the character itself)\n\nIts tables as they "
+                   "last read well keep "
+                   "rolling until the file reads well again.");
 }
 
-void TestOwnTables::editsWhileAWarningIsOpen_data()
+void TestOwnTables::editsWhileTheBoxIsOpen_data()
 {
     QTest::addColumn<QByteArrayList>("editsWhileOpen");
-    QTest::addColumn<QString>("nextWarning"); // the box after the open one; "" for none
+    QTest::addColumn<QStringList>("entries"); // the menu after them
+    QTest::addColumn<QString>("fault");       // what the menu tells after them; "" for nothing
     const QByteArray unclosed = "[Shop]\nRope\tCommon\t{2d6 gp\n";
     const QByteArray unknown = "[Shop]\nRope\t{gems}\t1 cp\n";
     const QByteArray good = "[Mended]\nTorch\tCommon\t1 cp\n";
-    QTest::newRow("broken twice, then mended") << QByteArrayList{unclosed, unknown, good} << "";
-    QTest::newRow("broken twice") << QByteArrayList{unclosed, unknown} << ":2: no table named 'gems'";
-    QTest::newRow("removed") << QByteArrayList{unclosed, {}} << "";
+    QTest::newRow("broken twice, then mended")
+        << QByteArrayList{unclosed, unknown, good} << QStringList{"&1 Mended", "&2 fine"} << "";
+    QTest::newRow("broken twice") << QByteArrayList{unclosed, unknown} << QStringList{"&1 fine"}
+                                  << ":2: no table named 'gems'";
+    QTest::newRow("removed") << QByteArrayList{unclosed, {}} << QStringList{"&1 fine"} << "";
 }
 
-// Faults found while a warning is open wait for it; by the time it closes,
-// only the file's present fault is still worth a box.
-void TestOwnTables::editsWhileAWarningIsOpen()
+// The box at start-up is the only one; while it is open, the files go on
+// being followed, and the menu shows them as they are.
+void TestOwnTables::editsWhileTheBoxIsOpen()
 {
     QFETCH(QByteArrayList, editsWhileOpen);
-    QFETCH(QString, nextWarning);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, fault);
     const QString file = path("shop.tsv");
-    writeInPlace(file, "[Shop]\nLantern\tCommon\t5 sp\n");
-    makeWindow();
-    m_menu->openTableFiles({file});
-    QTRY_COMPARE(entryTexts(), QStringList{"&1 Shop"});
-    QSignalSpy read(own(), &ui::OwnTables::fileRead);
+    writeInPlace(file, "[Shop]\nLantern\tCommon\t{2d6 gp\n");
+    writeInPlace(path("fine.tsv"), "Rope\n");
 
     bool edited = false;
     m_fakes->dialogs.whileWarning = [&] {
+        QSignalSpy read(own(), &ui::OwnTables::fileRead);
         for (const QByteArray &bytes : editsWhileOpen) {
             const qsizetype reads = read.size();
             if (bytes.isNull())
@@ -516,17 +583,182 @@ void TestOwnTables::editsWhileAWarningIsOpen()
                 writeByRename(file, bytes);
             QVERIFY(QTest::qWaitFor([&] { return read.size() > reads; }));
         }
+        QTest::qWait(ui::OwnTables::FaultSettleMs + 3 * ui::OwnTables::SettleMs);
         edited = true;
     };
-    writeByRename(file, "[Shop]\nLantern\tCommon\t5 sp\nRope\tCommon\t{2d6 gp\n");
+    m_menu = std::make_unique<ui::Menu>(m_fakes->platform());
+    m_menu->openTableFiles({file, path("fine.tsv")});
+    m_menu->show();
     QTRY_VERIFY(edited);
     QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
     const QStringList shown = warnings();
-    QCOMPARE(shown.size(), nextWarning.isEmpty() ? 1 : 2);
-    QVERIFY2(shown.first().contains(native("shop.tsv") + ":3: a '{' without its '}'"),
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(native("shop.tsv") + ":2: a '{' without its '}'"),
              qPrintable(shown.first()));
-    if (!nextWarning.isEmpty())
-        QVERIFY2(shown.last().contains(native("shop.tsv") + nextWarning), qPrintable(shown.last()));
+    QCOMPARE(entryTexts(), entries);
+    QVERIFY2(faultsAre({fault.isEmpty() ? fault : native("shop.tsv") + fault}),
+             qPrintable(faultTexts().join('\n')));
+}
+
+void TestOwnTables::startUpFaultsInOneBox_data()
+{
+    QTest::addColumn<QStringList>("folderFiles"); // "name=contents"
+    QTest::addColumn<QStringList>("given");       // the same, or a name alone for a missing file
+    QTest::addColumn<QStringList>("faults");      // "name:line: reason", in the box's order
+    const QString unclosed = "x\n{2d6";
+    const QString unclosedFault = ":2: a '{' without its '}' (write \\{ for the character itself)";
+    QTest::newRow("one given") << QStringList{} << QStringList{"a.tsv=" + unclosed}
+                               << QStringList{"a.tsv" + unclosedFault};
+    QTest::newRow("folder and given, good among bad")
+        << QStringList{"b.tsv=" + unclosed, "good.tsv=Rope", "c.tsv=}"}
+        << QStringList{"missing.tsv", "d.tsv=Lamp\n[x]\nRope\n[x]\nRope", "fine.tsv=Lamp"}
+        << QStringList{"tables/b.tsv" + unclosedFault,
+                       "tables/c.tsv:1: a '}' without its '{' (write \\} for the character itself)",
+                       "missing.tsv: no such file",
+                       "d.tsv:4: a second table named 'x' (the first is on line 2)"};
+    QStringList twelve, faults;
+    for (int i = 1; i <= 12; ++i) {
+        twelve << QStringLiteral("f%1.tsv=").arg(i, 2, 10, QLatin1Char('0')) + unclosed;
+        faults << QStringLiteral("tables/f%1.tsv").arg(i, 2, 10, QLatin1Char('0')) + unclosedFault;
+    }
+    QTest::newRow("twelve in the folder") << twelve << QStringList{} << faults;
+    // Past a dozen the rest are counted, lest the box be taller than the screen.
+    QTest::newRow("fourteen in the folder")
+        << twelve + QStringList{"g1.tsv=" + unclosed, "g2.tsv=" + unclosed} << QStringList{}
+        << faults + QStringList{"and 2 more."};
+}
+
+// Every file that cannot be read at start is listed in one box, once all
+// have been read, over the main window.
+void TestOwnTables::startUpFaultsInOneBox()
+{
+    QFETCH(QStringList, folderFiles);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, faults);
+    QVERIFY(QDir().mkpath(folder()));
+    for (const QString &f : folderFiles)
+        writeInPlace(folder() + '/' + f.section('=', 0, 0), f.section('=', 1).toUtf8());
+    QStringList paths;
+    for (const QString &f : given) {
+        paths << path(f.section('=', 0, 0));
+        if (f.contains('='))
+            writeInPlace(paths.last(), f.section('=', 1).toUtf8());
+    }
+    // As the splash hands over: the files named at start, then the window shown.
+    m_menu = std::make_unique<ui::Menu>(m_fakes->platform());
+    m_menu->openTableFiles(paths);
+    m_menu->show();
+    QTRY_COMPARE(warnings().size(), 1);
+    QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
+    QCOMPARE(warnings().size(), 1);
+    QStringList lines;
+    qsizetype files = 0;
+    for (const QString &f : faults) {
+        lines << (f.startsWith("and ") ? f : native(f));
+        files += f.startsWith("and ") ? f.section(' ', 1, 1).toInt() : 1;
+    }
+    const QString text = warnings().first();
+    if (faults.size() == 1)
+        QVERIFY2(text.startsWith("A table file could not be read:\n\n" + lines.first() + "\n\n"),
+                 qPrintable(text));
+    else
+        QVERIFY2(text.startsWith(QStringLiteral("%1 table files could not be read:\n\n").arg(files)
+                                 + lines.join('\n') + "\n\n"),
+                 qPrintable(text));
+    // The menu goes on telling of them, every one.
+    QCOMPARE(faultTexts().size(), files);
+}
+
+void TestOwnTables::typingWhileFilesBreak_data()
+{
+    QTest::addColumn<bool>("savePrompt"); // typed into the save prompt rather than a pane
+    QTest::newRow("into a pane") << false;
+    QTest::newRow("into the save prompt") << true;
+}
+
+// Keys typed while table files break, are mended and break again, with the
+// real dialogs: every character lands where it was typed, and no box comes
+// to take the keyboard. Under X with xdotool (see CMakeLists.txt) the keys
+// come through the X server, as the referee's do.
+void TestOwnTables::typingWhileFilesBreak()
+{
+    QFETCH(bool, savePrompt);
+    ui::QtDialogs dialogs;
+    m_fakes->desktop.folder = m_dir->path();
+    QVERIFY(QDir().mkpath(folder()));
+    writeInPlace(folder() + "/a.tsv", "[A]\nRope\n");
+    writeInPlace(path("b.tsv"), "[B]\nLamp\n");
+    m_menu = std::make_unique<ui::Menu>(
+        ui::Platform{m_fakes->random, m_fakes->clock, dialogs, m_fakes->desktop, m_fakes->tables});
+    m_menu->openTableFiles({path("b.tsv")});
+    m_menu->show();
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    QTRY_COMPARE(entryTexts(), (QStringList{"&1 A", "&2 B"}));
+
+    const bool xdotool =
+        QGuiApplication::platformName() == "xcb" && !QStandardPaths::findExecutable("xdotool").isEmpty();
+    const auto press = [xdotool](const QString &key) {
+        if (xdotool)
+            QProcess::execute("xdotool", {key.size() == 1 ? "type" : "key", "--", key});
+        else if (key.size() == 1)
+            QTest::keyClick(QGuiApplication::focusWindow(), key[0].toLatin1());
+        else
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    };
+    const QString typed = "typed slowly, while files break and mend";
+    const QList<QPair<QString, QByteArray>> edits = {
+        {"in place", "[A]\nRope\t{2d6\n"}, {"by rename", "[B]\n}Lamp\n"}, {"in place", "[A]\nRope\n"}};
+    bool marked = false, boxSeen = false;
+    const auto typeAll = [&] {
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            // A file breaks, another breaks, the first is mended.
+            if (i % 12 == 0 && i / 12 < edits.size()) {
+                const auto &[how, bytes] = edits[i / 12];
+                writeAs(how, i / 12 == 1 ? path("b.tsv") : folder() + "/a.tsv", bytes);
+            }
+            press(typed.mid(i, 1));
+            QTest::qWait(80);
+            marked = marked || own()->menu()->title().endsWith(QStringLiteral("\u26A0"));
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                boxSeen = true;
+                box->done(QMessageBox::Ok); // so the test goes on, to fail below
+            }
+        }
+    };
+
+    if (!savePrompt) {
+        pane("Text1")->setFocus();
+        typeAll();
+        QCOMPARE(ui::paneText(pane("Text1")), typed);
+    } else {
+        // Answered as the referee would: the name typed, then Return; then
+        // OK on the box that says where the report went.
+        QString said;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *input = qobject_cast<QInputDialog *>(modal);
+                input && input->isActiveWindow() && said.isEmpty()) {
+                said = QStringLiteral("typing");
+                typeAll();
+                said = input->textValue();
+                press(QStringLiteral("Return"));
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal);
+                       box && box->text().startsWith("File saved")) {
+                box->button(QMessageBox::Ok)->click();
+                poll.stop();
+            }
+        });
+        poll.start(20);
+        m_menu->findChild<QAction *>("savemen")->trigger();
+        QCOMPARE(said, typed);
+        QVERIFY(QFileInfo::exists(m_dir->filePath(typed + ".rtf")));
+    }
+    QVERIFY(marked); // the files did break while keys were typed
+    QVERIFY(!boxSeen);
+    QTRY_VERIFY2(faultsAre({native("b.tsv") + ":2: a '}' without its '{'"}),
+                 qPrintable(faultTexts().join('\n')));
 }
 
 void TestOwnTables::faultsWhenLoading_data()
@@ -565,7 +797,10 @@ void TestOwnTables::faultsWhenLoading()
     QTRY_COMPARE(warnings().size(), 1);
     QVERIFY2(warnings().first().startsWith("A table file could not be read:\n\n" + native(name) + fault),
              qPrintable(warnings().first()));
-    QVERIFY(!menuShown());
+    // The menu goes on telling of it, with no table to roll.
+    QVERIFY(menuShown());
+    QVERIFY(entryTexts().isEmpty());
+    QVERIFY2(faultsAre({native(name) + fault}), qPrintable(faultTexts().join('\n')));
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("notes"));
 }
 
@@ -687,29 +922,319 @@ void TestOwnTables::openTableFile()
 
 void TestOwnTables::showTablesFolder_data()
 {
-    QTest::addColumn<bool>("opens");
-    QTest::addColumn<QString>("warning");
-    QTest::newRow("shown") << true << "";
-    QTest::newRow("no file manager") << false << "No file manager could be started";
+    QTest::addColumn<QString>("error"); // the file manager's failure; "" for none
+    QTest::newRow("shown") << "";
+    QTest::newRow("no file manager") << "xdg-open ended with exit status 3: no file manager or other program "
+                                        "to open folders was found.";
 }
 
 void TestOwnTables::showTablesFolder()
 {
-    QFETCH(bool, opens);
-    QFETCH(QString, warning);
-    m_fakes->tables.showWorks = opens;
+    QFETCH(QString, error);
+    m_fakes->tables.showError = error;
     makeWindow();
     QVERIFY(!QFileInfo::exists(folder()));
     m_menu->findChild<QAction *>("tablesfoldermen")->trigger();
     QVERIFY(QFileInfo(folder()).isDir());
     QCOMPARE(m_fakes->tables.shown, QStringList{folder()});
-    QCOMPARE(warnings().size(), warning.isEmpty() ? 0 : 1);
-    if (!warning.isEmpty())
-        QVERIFY(warnings().first().startsWith(warning));
+    if (error.isEmpty()) {
+        QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a box that should not come
+        QVERIFY(warnings().isEmpty());
+    } else {
+        // The reason, and where the folder is, to go there by hand.
+        QTRY_COMPARE(warnings(),
+                     QStringList{"The tables folder could not be shown in a file manager.\n\n" + error
+                                 + "\n\nThe folder is " + native("tables")});
+    }
 
     // The folder made by the command is watched from then on.
     writeInPlace(folder() + "/new.tsv", "Rope\n");
     QTRY_COMPARE(entryTexts(), QStringList{"&1 new"});
+}
+
+void TestOwnTables::realFileManager_data()
+{
+    QTest::addColumn<QString>("script"); // xdg-open's body; "" for no xdg-open at all
+    QTest::addColumn<QString>("error");  // the start of what the box would say; "" for nothing
+    QTest::newRow("shown") << "exit 0"
+                           << "";
+    QTest::newRow("no file manager set up")
+        << "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3"
+        << "xdg-open ended with exit status 3: no file manager or other program to open folders was found. "
+           "It said: xdg-open: no method available for opening '{folder}'";
+    QTest::newRow("the file manager failed") << "exit 4"
+                                             << "xdg-open ended with exit status 4: the file manager failed.";
+    QTest::newRow("no xdg-open") << ""
+                                 << "xdg-open, which starts the file manager, could not be started: ";
+}
+
+// The real file manager's launcher, replaced by a script on the PATH.
+void TestOwnTables::realFileManager()
+{
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
+    QSKIP("xdg-open is the launcher on Linux and other Unix desktops only");
+#else
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    QVERIFY(QDir().mkpath(path("bin")));
+    if (!script.isEmpty()) {
+        QFile launcher(path("bin/xdg-open"));
+        QVERIFY(launcher.open(QIODevice::WriteOnly));
+        launcher.write(
+            QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n%2\n").arg(path("asked"), script).toUtf8());
+        launcher.close();
+        QVERIFY(launcher.setPermissions(launcher.permissions() | QFile::ExeOwner));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(path("bin")));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", oldPath); });
+
+    ui::StandardTablesFolder tables;
+    QObject context;
+    QString said = QStringLiteral("nothing");
+    tables.show(folder(), &context, [&](const QString &e) { said = e; });
+    QTRY_VERIFY(said != "nothing");
+    error.replace("{folder}", folder());
+    if (error.isEmpty())
+        QCOMPARE(said, QString());
+    else
+        QVERIFY2(said.startsWith(error), qPrintable(said));
+    if (!script.isEmpty()) {
+        QFile asked(path("asked"));
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll(), QFile::encodeName(folder()) + '\n');
+    }
+#endif
+}
+
+void TestOwnTables::yourOwnTables_data()
+{
+    QTest::addColumn<bool>("folderSet");
+    QTest::addColumn<int>("choice"); // the button pressed; -1 for OK
+    QTest::newRow("OK") << true << -1;
+    QTest::newRow("Open Table File...") << true << 0;
+    QTest::newRow("Show Tables Folder") << true << 1;
+    QTest::newRow("no tables folder") << false << -1;
+}
+
+// The way in for a referee with no table yet: Help, Your Own Tables.
+void TestOwnTables::yourOwnTables()
+{
+    QFETCH(bool, folderSet);
+    QFETCH(int, choice);
+    if (!folderSet)
+        m_fakes->tables.folder.clear();
+    makeWindow();
+    auto *help = m_menu->findChild<QMenu *>("helpmen");
+    QStringList entries;
+    for (const QAction *a : help->actions())
+        entries << a->objectName() + '=' + a->text();
+    QCOMPARE(entries,
+             (QStringList{"aboutmen=A&bout Trovik", "abouttmen=About &Quillhollow", "usemen=&Using Trovik",
+                          "yourtablesmen=&Your Own Tables"}));
+    QCOMPARE(titles(m_menu->menuBar()), (QStringList{"&File", "&Help"}));
+
+    m_fakes->dialogs.choice = choice;
+    m_menu->findChild<QAction *>("yourtablesmen")->trigger();
+    const auto &box = m_fakes->dialogs.shown.first();
+    QCOMPARE(box.kind, QStringLiteral("choose"));
+    QCOMPARE(box.title, QStringLiteral("Oddmentor"));
+    QCOMPARE(box.text, ui::yourOwnTablesText(m_fakes->tables.folder));
+    QVERIFY(box.text.contains("tabs"));
+    QCOMPARE(box.text.contains(native("tables")), folderSet);
+    QStringList buttons{"&Open Table File..."};
+    if (folderSet)
+        buttons << "Show Tables &Folder";
+    QCOMPARE(box.buttons, buttons);
+    QStringList next;
+    for (qsizetype i = 1; i < m_fakes->dialogs.shown.size(); ++i)
+        next << m_fakes->dialogs.shown[i].kind;
+    QCOMPARE(next, choice == 0 ? QStringList{"openFiles"} : QStringList{});
+    QCOMPARE(m_fakes->tables.shown, choice == 1 ? QStringList{folder()} : QStringList{});
+}
+
+void TestOwnTables::lettersPastNine()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QStringList expected;
+    const QString keys = "123456789ABCDEGHIJKLMNPQRSTUVWXYZ"; // F and O open and show the folder
+    for (int i = 1; i <= 36; ++i) {
+        const QString name = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
+        writeInPlace(folder() + '/' + name + ".tsv", "Row " + QByteArray::number(i) + '\n');
+        expected << (i <= keys.size() ? '&' + keys[i - 1] : QString::number(i)) + ' ' + name;
+    }
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), expected);
+
+    // Alt+T, then A: the tenth table rolls.
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(QApplication::activePopupWidget(), own()->menu());
+    QTest::keyClick(own()->menu(), Qt::Key_A);
+    QTRY_VERIFY(!own()->menu()->isVisible());
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Row 10. \r\n"));
+}
+
+void TestOwnTables::tallMenuGroupsFiles_data()
+{
+    QTest::addColumn<int>("files"); // each of two tables, besides one of one table
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("fits the screen") << 3 << false;
+    QTest::newRow("taller than the screen") << 30 << true;
+}
+
+// A menu that would not fit on the screen puts each file of several tables
+// in a submenu of its own.
+void TestOwnTables::tallMenuGroupsFiles()
+{
+    QFETCH(int, files);
+    QFETCH(bool, grouped);
+    QVERIFY(QDir().mkpath(folder()));
+    for (int i = 1; i <= files; ++i)
+        writeInPlace(folder() + QStringLiteral("/f%1.tsv").arg(i, 2, 10, QLatin1Char('0')),
+                     "[Arms " + QByteArray::number(i) + "]\nSword\n[Armour " + QByteArray::number(i)
+                         + "]\nShield\n");
+    writeInPlace(folder() + "/zz.tsv", "Lamp\n");
+    makeWindow();
+    QTRY_COMPARE(entryTexts().size(), grouped ? files + 1 : 2 * files + 1);
+    const QStringList top = entryTexts();
+    QCOMPARE(top.last().section(' ', 1), QStringLiteral("zz"));
+    QMenu *first = own()->menu()->actions().first()->menu();
+    QCOMPARE(bool(first), grouped);
+    if (grouped) {
+        QCOMPARE(top.first(), QStringLiteral("&1 f01.tsv"));
+        QCOMPARE(top[9], QStringLiteral("&A f10.tsv"));
+        QStringList inside;
+        for (const QAction *a : first->actions())
+            inside << a->text();
+        QCOMPARE(inside, (QStringList{"&1 Arms 1", "&2 Armour 1"}));
+        first->actions().last()->trigger();
+        QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Shield. \r\n"));
+        QVERIFY(own()->menu()->sizeHint().height() <= m_menu->screen()->availableGeometry().height());
+    } else {
+        QCOMPARE(top.first(), QStringLiteral("&1 Arms 1\tf01.tsv"));
+        QCOMPARE(top[1], QStringLiteral("&2 Armour 1"));
+    }
+}
+
+void TestOwnTables::folderReplaced_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("expected"); // the menu once the folder at the path is another
+    QTest::newRow("renamed away, a new one made") << "renamed away, a new one made" << QStringList{"&1 New"};
+    QTest::newRow("renamed away, another renamed in")
+        << "renamed away, another renamed in" << QStringList{"&1 Other"};
+    QTest::newRow("removed") << "removed" << QStringList{};
+    QTest::newRow("removed, made again with a file of the same name")
+        << "removed, made again" << QStringList{"&1 Again"};
+}
+
+// Renaming, replacing or removing the tables folder itself: the menu shows
+// what the folder at the path holds, and follows it from then on.
+void TestOwnTables::folderReplaced()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, expected);
+    QVERIFY(QDir().mkpath(folder()));
+    writeInPlace(folder() + "/shop.tsv", "[Old]\nOld row\n");
+    QVERIFY(QDir().mkpath(path("other")));
+    writeInPlace(path("other/shop.tsv"), "[Other]\nOther row\n");
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 Old"});
+
+    QString old; // where the old folder went, if anywhere
+    if (how.startsWith("renamed away")) {
+        old = path("tables-campaign1");
+        QVERIFY(QDir().rename(folder(), old));
+        if (how.endsWith("a new one made")) {
+            QVERIFY(QDir().mkpath(folder()));
+            writeInPlace(folder() + "/new.tsv", "[New]\nNew row\n");
+        } else {
+            QVERIFY(QDir().rename(path("other"), folder()));
+        }
+    } else {
+        QVERIFY(QDir(folder()).removeRecursively());
+        if (how.endsWith("made again")) {
+            QVERIFY(QDir().mkpath(folder()));
+            writeInPlace(folder() + "/shop.tsv", "[Again]\nAgain row\n");
+        }
+    }
+    if (expected.isEmpty())
+        QTRY_VERIFY(!menuShown());
+    else
+        QTRY_COMPARE(entryTexts(), expected);
+    QVERIFY(warnings().isEmpty());
+
+    // The folder now at the path is followed; the old one no longer is.
+    QVERIFY(QDir().mkpath(folder()));
+    writeByRename(folder() + "/zz.tsv", "[Later]\nLater row\n");
+    QTRY_COMPARE(entryTexts(), expected + QStringList{QStringLiteral("&%1 Later").arg(expected.size() + 1)});
+    if (!old.isEmpty()) {
+        writeInPlace(old + "/shop.tsv", "[Stale]\nStale row\n");
+        writeInPlace(old + "/more.tsv", "[Stale too]\nStale row\n");
+        QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a change that should not come
+        QCOMPARE(entryTexts(), expected + QStringList{QStringLiteral("&%1 Later").arg(expected.size() + 1)});
+    }
+    own()->menu()->actions().first()->trigger();
+    QCOMPARE(ui::paneText(pane("Text1")),
+             (expected.isEmpty() ? QString("Later") : expected.first().section(' ', 1)) + " row. \r\n");
+}
+
+void TestOwnTables::slowCopy_data()
+{
+    QTest::addColumn<bool>("inFolder");
+    QTest::newRow("copied into the tables folder") << true;
+    QTest::newRow("an open file rewritten") << false;
+}
+
+// A file written a piece at a time, 0.3 s apart, each piece ending inside a
+// roll: read as it stands between pieces it is broken, yet nothing tells of
+// a fault, and its tables are those of the whole file.
+void TestOwnTables::slowCopy()
+{
+    QFETCH(bool, inFolder);
+    QVERIFY(QDir().mkpath(folder()));
+    const QString file = inFolder ? folder() + "/slow.tsv" : path("slow.tsv");
+    QByteArray bytes = "[Slow]\n";
+    for (int i = 1; i <= 2000; ++i)
+        bytes += "Item " + QByteArray::number(i) + "\tCommon\t{1d4} gp\n";
+    QList<qsizetype> cuts; // just after a '{', ten times
+    for (int piece = 1; piece < 10; ++piece)
+        cuts << bytes.indexOf('{', bytes.size() * piece / 10) + 1;
+    cuts << bytes.size();
+    if (!inFolder)
+        writeInPlace(file, "[Slow]\nOld\tCommon\t1 cp\n");
+    makeWindow();
+    if (!inFolder) {
+        m_menu->openTableFiles({file});
+        QTRY_COMPARE(entryTexts(), QStringList{"&1 Slow"});
+    }
+
+    // Anything that would tell of a fault, watched for all along.
+    bool marked = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { marked = marked || !faultTexts().isEmpty() || own()->menu()->title() != "&Tables"; });
+    watch.start(5);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    qsizetype done = 0;
+    for (const qsizetype cut : std::as_const(cuts)) {
+        QCOMPARE(out.write(bytes.mid(done, cut - done)), cut - done);
+        QVERIFY(out.flush());
+        done = cut;
+        QTest::qWait(300);
+    }
+    out.close();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 Slow"});
+    QTest::qWait(ui::OwnTables::FaultSettleMs + 3 * ui::OwnTables::SettleMs);
+    QVERIFY(!marked);
+    QVERIFY(m_fakes->dialogs.shown.isEmpty());
+    m_fakes->random.values = {ScriptedRandom::forRow(2000, 2000), ScriptedRandom::forRow(4, 4)};
+    own()->menu()->actions().first()->trigger();
+    QCOMPARE(ui::paneText(pane("Text3")), QStringLiteral("Common. \r\n"));
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Item 2000. \r\n"));
 }
 
 void TestOwnTables::accessKeysStay()

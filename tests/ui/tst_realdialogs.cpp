@@ -17,13 +17,15 @@ using testsupport::FakePlatform;
 
 namespace {
 
-// The main window with the real dialogs and a throw-away Desktop.
+// The main window with the real dialogs, a throw-away Desktop and tables
+// folder.
 struct RealDialogsWindow {
     QTemporaryDir temp;
     FakePlatform fakes;
     ui::QtDialogs dialogs;
     ui::Menu menu{[this] {
         fakes.desktop.folder = temp.path();
+        fakes.tables.folder = temp.filePath(QStringLiteral("tables"));
         return ui::Platform{fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables};
     }()};
     RealDialogsWindow() { menu.show(); }
@@ -38,6 +40,8 @@ private slots:
     void saveThroughRealDialogs_data();
     void saveThroughRealDialogs();
     void helpBox();
+    void boxOverTheWindow_data();
+    void boxOverTheWindow();
     void longNameBoxFits_data();
     void longNameBoxFits();
 
@@ -126,6 +130,56 @@ void TestRealDialogs::helpBox()
     window.trigger("usemen");
     QCOMPARE(title, QStringLiteral("Oddmentor"));
     QCOMPARE(text, ui::usingTrovikText());
+}
+
+void TestRealDialogs::boxOverTheWindow_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("press");     // the button pressed
+    QTest::addColumn<QStringList>("shown"); // the folders the file manager was asked to show
+    QTest::newRow("Using Trovik") << "usemen"
+                                  << "OK" << QStringList{};
+    QTest::newRow("Your Own Tables, OK") << "yourtablesmen"
+                                         << "OK" << QStringList{};
+    QTest::newRow("Your Own Tables, Show Tables Folder") << "yourtablesmen"
+                                                         << "Show Tables Folder" << QStringList{"{folder}"};
+}
+
+// Each box opens centred over the main window, wherever that is.
+void TestRealDialogs::boxOverTheWindow()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, press);
+    QFETCH(QStringList, shown);
+    RealDialogsWindow window;
+    window.menu.move(window.menu.screen()->availableGeometry().topLeft() + QPoint(150, 60));
+    QVERIFY(QTest::qWaitForWindowExposed(&window.menu));
+    QPoint boxCentre;
+    QStringList buttons;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        boxCentre = box->frameGeometry().center();
+        for (QAbstractButton *b : box->buttons()) {
+            buttons << b->text().remove(QLatin1Char('&'));
+            if (buttons.last() == press)
+                b->click();
+        }
+    });
+    window.trigger(qPrintable(entry));
+    const QPoint windowCentre = window.menu.frameGeometry().center();
+    QVERIFY2((boxCentre - windowCentre).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box at %1,%2, window at %3,%4")
+                            .arg(boxCentre.x())
+                            .arg(boxCentre.y())
+                            .arg(windowCentre.x())
+                            .arg(windowCentre.y())));
+    QVERIFY2(buttons.contains(press), qPrintable(buttons.join(", ")));
+    if (entry == "yourtablesmen")
+        QCOMPARE(buttons.size(), 3);
+    shown.replaceInStrings("{folder}", window.fakes.tables.folder);
+    QCOMPARE(window.fakes.tables.shown, shown);
 }
 
 void TestRealDialogs::longNameBoxFits_data()

@@ -72,6 +72,9 @@ void TestSave::init()
 
 void TestSave::cleanup()
 {
+    // The prompt and every box open over the main window.
+    for (const auto &shown : std::as_const(m_fakes->dialogs.shown))
+        QCOMPARE(shown.parent, static_cast<QWidget *>(m_menu.get()));
     m_menu.reset();
     m_fakes.reset();
     m_temp.reset();

@@ -480,11 +480,11 @@ void TestWindows::windows_data()
         };
         QTest::addRow("Menu, %s", theme) << "Menu" << menuFaces << menuOverlaps << QString::fromLatin1(theme);
         // The main window with the Tables menu open on several files'
-        // tables, two of which read alike.
+        // tables, two of which read alike, and a broken file.
         QTest::addRow("tablesmen, %s", theme)
             << "tablesmen" << menuFaces << menuOverlaps << QString::fromLatin1(theme);
         // The Help messages are the toolkit's message box: default fonts only.
-        for (const char *entry : {"aboutmen", "abouttmen", "usemen"})
+        for (const char *entry : {"aboutmen", "abouttmen", "usemen", "yourtablesmen"})
             QTest::addRow("%s, %s", entry, theme)
                 << entry << Faces{} << QStringList{} << QString::fromLatin1(theme);
     }
@@ -523,6 +523,8 @@ void TestWindows::windows()
             {"shop.tsv", "Lantern\tCommon\t5 sp\n[Gems]\nJade\tRare\t{1d4*10} gp\n"},
             {"a referee's hoard of curiosities.tsv", "[Curiosities of the Deep Mines]\n{minerals}\t\t\n"},
             {"loot.oddt", "[GEMS]\nAgate\tCommon\t10 gp\n"},
+            // Told of in the menu, below the entries.
+            {"broken.tsv", "[Broken]\nRope\tCommon\t{2d6 gp\n"},
         };
         QStringList paths;
         for (const auto &[name, bytes] : files) {
@@ -536,8 +538,8 @@ void TestWindows::windows()
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         menu.openTableFiles(paths);
         QMenu *tables = menu.findChild<ui::OwnTables *>()->menu();
-        QTRY_COMPARE(tables->actions().size(), 4 + 3);
-        QVERIFY(fakes.dialogs.shown.isEmpty());
+        QTRY_COMPARE(tables->actions().size(), 4 + 2 + 3);
+        QTRY_COMPARE(fakes.dialogs.shown.size(), 1); // the box about the broken file
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));
         QTest::keyClick(&menu, Qt::Key_T, Qt::AltModifier);
