@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -44,7 +45,9 @@ Options:
       --pick NAME        with --table or --check: which table of the file
   -n, --count N          how many items, 1 to 1000000 (default 1)
   -u, --unique           never the same row of the table twice in one run
-      --scarcity LIST    keep only these scarcities ("common,uncommon")
+      --scarcity LIST    keep only these scarcities, in any case
+                         ("common,uncommon"; a scarcity of the file that holds
+                         a comma is one; may be given more than once)
       --min-cost AMOUNT  keep only items priced at least AMOUNT ("50gp",
                          "5 sp"; 1 pp = 10 gp = 20 ep = 100 sp = 1000 cp)
       --max-cost AMOUNT  keep only items priced at most AMOUNT
@@ -59,7 +62,7 @@ Options:
   -h, --help             show this help
   -v, --version          show the version
 
-An option given more than once takes its last value.
+An option given more than once takes its last value; --scarcity adds.
 
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
@@ -86,8 +89,9 @@ struct Request {
     QString pick;
     int count = 1;
     bool unique = false;
-    tables::Filter filter;
-    QString filterText; // the filter options as given, for messages
+    tables::Filter filter;  // its scarcities set once the table is read
+    QStringList scarcities; // --scarcity values as given
+    QString filterText;     // the filter options as given, for messages
     std::optional<quint64> seed;
     Format format = Format::Text;
 };
@@ -313,12 +317,12 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 is not a whole number from 1 to 1000000").arg(shown(count))};
     }
     request.unique = parser.isSet(unique);
-    if (parser.isSet(scarcity)) {
-        for (const QString &name : parser.value(scarcity).split(QLatin1Char(','))) {
-            if (name.trimmed().isEmpty())
-                return UsageError{QStringLiteral("%1 lists an empty scarcity").arg(shown(scarcity))};
-            request.filter.scarcities << name.trimmed().toLower().toUtf8();
-        }
+    // Each --scarcity adds; a value is matched against the file once it is
+    // read, since "Rare, cursed" may be one scarcity or two.
+    for (const QString &value : parser.values(scarcity)) {
+        if (value.trimmed().isEmpty())
+            return UsageError{QStringLiteral("--scarcity %1 names no scarcity").arg(quoted(value))};
+        request.scarcities << value;
     }
     for (auto [option, bound] :
          {std::pair{&minCost, &request.filter.minCost}, std::pair{&maxCost, &request.filter.maxCost}})
@@ -328,7 +332,9 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
                 return UsageError{
                     QStringLiteral("%1 is not an amount such as 50gp, 5 sp or 12cp").arg(shown(*option))};
         }
-    for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
+    for (const QString &value : request.scarcities)
+        request.filterText += QStringLiteral(" --scarcity ") + quoted(value);
+    for (const QCommandLineOption *o : {&minCost, &maxCost})
         if (parser.isSet(*o))
             request.filterText += QLatin1Char(' ') + shown(*o);
     if (request.filter.minCost && request.filter.maxCost && *request.filter.minCost > *request.filter.maxCost)
@@ -395,6 +401,36 @@ void writeBookList(BlockWriter &out, const tables::Book &book)
         columns.widen({l[0], l[1], l[2]});
     for (const auto &l : lines)
         columns.write(out, {l[0], l[1], l[2]});
+}
+
+// The scarcities the --scarcity values choose. A value that some row of
+// the book gives as it is written ("Rare, cursed") is one scarcity;
+// another is a list separated by commas ("rare,uncommon").
+std::optional<QString> chooseScarcities(const QStringList &values, const tables::Book &book,
+                                        QList<QByteArray> &chosen)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    QSet<QByteArray> written;
+    for (const tables::Table &table : book.tables())
+        for (const tables::Row &row : table.rows)
+            for (const tables::Field *field :
+                 {&row.scarcity, &row.item}) // an item may be rolled into a scarcity
+                if (field->isPlain() && field->text.contains(','))
+                    written.insert(tables::foldedScarcity(field->text));
+    for (const QString &value : values) {
+        const QByteArray whole = tables::foldedScarcity(value.toUtf8());
+        if (written.contains(whole)) {
+            chosen << whole;
+            continue;
+        }
+        for (const QString &name : value.split(QLatin1Char(','))) {
+            if (name.trimmed().isEmpty())
+                return QStringLiteral("--scarcity %1 lists an empty scarcity").arg(quoted(value));
+            chosen << tables::foldedScarcity(name.toUtf8());
+        }
+    }
+    return std::nullopt;
 }
 
 // "3 rows", "1 row".
@@ -570,13 +606,17 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     if (rolled >= 0)
         category = book->tables()[std::size_t(rolled)].name;
 
+    tables::Filter filter = request.filter;
+    if (const std::optional<QString> why = chooseScarcities(request.scarcities, *book, filter.scarcities))
+        return refuse(*why);
+
     std::vector<tables::Draw> draws;
     if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table
         || request.mode == Request::Mode::Check) {
         // --check without --pick weighs every table of the file.
         const bool all = request.mode == Request::Mode::Check && request.pick.isEmpty();
         for (int t = all ? 0 : rolled; t < (all ? book->fileTableCount() : rolled + 1); ++t) {
-            draws.emplace_back(book, t, request.filter);
+            draws.emplace_back(book, t, filter);
             const tables::Draw &draw = draws.back();
             // --check shows a table nothing passes; a roll cannot draw from one.
             if (!draw.error().isEmpty() && !(all && t > 0 && draw.nothingPasses()))
@@ -585,12 +625,11 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     }
     if (request.unique && request.count > draws.front().rowsThatCanPass()) {
         const tables::Draw &d = draws.front();
-        return refuse(
-            QStringLiteral("--unique: --count %1 is more than the %2 rows of '%3'%4")
-                .arg(request.count)
-                .arg(d.rowsThatCanPass())
-                .arg(d.table().name,
-                     request.filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
+        return refuse(QStringLiteral("--unique: --count %1 is more than the %2 rows of '%3'%4")
+                          .arg(request.count)
+                          .arg(d.rowsThatCanPass())
+                          .arg(d.table().name,
+                               filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
     }
 
     BlockWriter writer(out);
@@ -604,7 +643,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             writeBookList(writer, *book);
         break;
     case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
-    case Request::Mode::Check: writeCheck(writer, draws, *book, !request.filter.isEmpty()); break;
+    case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
     case Request::Mode::Roll:
     case Request::Mode::Table: {
         // Unseeded, the source starts from the system's entropy and is

@@ -163,7 +163,8 @@ struct BookBuilder {
             } else if (c == '{') {
                 const qsizetype close = text.indexOf('}', i + 1);
                 const qsizetype nested = text.indexOf('{', i + 1);
-                if (close < 0 || (nested >= 0 && nested < close))
+                // "{B\}": the escaped brace is a character, so nothing closes the '{'.
+                if (close < 0 || (nested >= 0 && nested < close) || text[close - 1] == '\\')
                     return fail(line,
                                 QStringLiteral("a '{' without its '}' (write \\{ for the character itself)"));
                 const QString inside = QString::fromUtf8(text.sliced(i + 1, close - i - 1)).trimmed();
@@ -216,7 +217,9 @@ struct BookBuilder {
             QString why;
             if (!source.name.isEmpty() && parseDice(source.name, dice, why))
                 return fail(source.line,
-                            QStringLiteral("a table cannot be named '%1': {%1} rolls dice").arg(source.name));
+                            QStringLiteral("a table cannot be named '%1': {%1} would read as a "
+                                           "dice roll, not as the table")
+                                .arg(source.name));
             if (source.name.isEmpty()) {
                 book.m_unnamed = int(book.m_tables.size());
             } else {
@@ -267,9 +270,15 @@ struct BookBuilder {
         book.m_fileTables = int(book.m_tables.size());
         addBuiltIns(book);
 
+        // Files name the same few tables over and over: each name is looked
+        // up once.
+        QHash<QString, int> resolved;
         for (const Pending &p : pending) {
             Row &row = book.m_tables[std::size_t(p.table)].rows[std::size_t(p.row)];
-            const int found = book.find(p.name);
+            auto known = resolved.constFind(p.name);
+            if (known == resolved.constEnd())
+                known = resolved.insert(p.name, book.find(p.name));
+            const int found = *known;
             if (found < 0)
                 return fail(
                     row.line,
@@ -307,6 +316,25 @@ struct BookBuilder {
         return out;
     }
 
+    // The most bytes a dice roll can print: the digits and sign of its
+    // lowest or its highest total, whichever is wider.
+    static qint64 widestRoll(const Part &part)
+    {
+        std::int64_t low = part.count, high = std::int64_t(part.count) * part.sides;
+        if (part.op == '+') {
+            low += part.operand;
+            high += part.operand;
+        } else if (part.op == '-') {
+            low -= part.operand;
+            high -= part.operand;
+        } else if (part.op == '*') {
+            low *= part.operand;
+            high *= part.operand;
+        }
+        const auto width = [](std::int64_t v) { return qint64(QByteArray::number(qlonglong(v)).size()); };
+        return std::max(width(low), width(high));
+    }
+
     // Refuses cycles, chains of more than MaxDepth references and rows whose
     // rolled result could pass MaxResultBytes; the longest result of each
     // table is worked out on the way, once per table.
@@ -325,7 +353,7 @@ struct BookBuilder {
                 if (part.kind == Part::Kind::Text)
                     length += part.text.size();
                 else if (part.kind == Part::Kind::Dice)
-                    length += 13; // a sign and 12 digits cover 100 dice of 1000 times 1000000
+                    length += widestRoll(part);
                 else
                     length += longestItem[std::size_t(part.table)];
                 length = std::min(length, qint64(1) << 40);
@@ -371,8 +399,10 @@ struct BookBuilder {
                 }
                 const qint64 rowItem = fieldLength(row.item);
                 const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
-                if (row.rolls && rowResult > MaxResultBytes)
-                    return fail(row.line, QStringLiteral("a result of this row could be longer than 1 MiB"));
+                if (rowResult > MaxResultBytes)
+                    return fail(row.line,
+                                row.rolls ? QStringLiteral("a result of this row could be longer than 1 MiB")
+                                          : QStringLiteral("this row is longer than 1 MiB"));
                 item = std::max(item, rowItem);
                 result = std::max(result, rowResult);
             }
@@ -703,11 +733,13 @@ int categoryNamed(const QString &text)
         const int n = text.toInt();
         return n >= 1 && n <= catalogue::CategoryCount ? n : 0;
     }
-    const QString key = nameKey(text);
-    for (int c = 1; c <= catalogue::CategoryCount; ++c)
-        if (key == shortName(c))
-            return c;
-    return 0;
+    static const QStringList names = [] {
+        QStringList all;
+        for (int c = 1; c <= catalogue::CategoryCount; ++c)
+            all << shortName(c);
+        return all;
+    }();
+    return int(names.indexOf(nameKey(text))) + 1;
 }
 
 } // namespace tables

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <compare>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,14 +19,28 @@
 
 namespace tables {
 
+// An amount of copper pieces, exactly: the decimal digits before and after
+// the point, so that 110 cp and 1.1 gp are the same amount however long
+// the digits run.
+struct Copper {
+    QByteArray whole;    // digits, no leading zero ("" for none)
+    QByteArray fraction; // digits after the point, no trailing zero
+    friend bool operator==(const Copper &, const Copper &) = default;
+    friend std::strong_ordering operator<=>(const Copper &a, const Copper &b);
+};
+
 // A price in copper pieces: "50 gp", "5sp", "12 cp", "1.5 gp" (1 pp = 10 gp
 // = 20 ep = 100 sp = 1000 cp). None for "--" and anything else.
-std::optional<double> copperValue(QByteArrayView text);
+std::optional<Copper> copperValue(QByteArrayView text);
+
+// A scarcity as the filter compares it: spaces around it trimmed and every
+// letter folded to one case the Unicode way, so "É" and "é" match.
+QByteArray foldedScarcity(QByteArrayView text);
 
 // What a result must match to be kept.
 struct Filter {
-    QList<QByteArray> scarcities;           // lower case; empty keeps every scarcity
-    std::optional<double> minCost, maxCost; // in copper pieces, both ends kept
+    QList<QByteArray> scarcities;           // as foldedScarcity() gives them; empty keeps every scarcity
+    std::optional<Copper> minCost, maxCost; // both ends kept
     bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
     bool accepts(QByteArrayView scarcity, QByteArrayView cost) const;
     bool acceptsScarcity(QByteArrayView scarcity) const;

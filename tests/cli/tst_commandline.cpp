@@ -119,6 +119,8 @@ private slots:
     void writeErrorEndsWithStatus1_data();
     void writeErrorEndsWithStatus1();
     void helpCoversEveryOption();
+    void filtersKeepTheRightRows_data();
+    void filtersKeepTheRightRows();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
 
@@ -591,7 +593,7 @@ void TestCommandLine::hugeCellOverflowsItsColumn()
     QByteArray bytes;
     for (int i = 0; i < 99; ++i)
         bytes += "Cup " + QByteArray::number(i) + "\tCommon\t1 cp\n";
-    bytes += QByteArray(1 << 20, 'x') + "\tRare\t9 gp\n";
+    bytes += QByteArray((1 << 20) - 8, 'x') + "\tRare\t9 gp\n"; // just the limit
     writeFile(path(QStringLiteral("huge.tsv")), bytes);
     const QStringList args{"--table", path(QStringLiteral("huge.tsv")), "-n", "1000", "-s", "3"};
     const Run text = runCli(args + QStringList{"-f", "text"});
@@ -733,6 +735,58 @@ void TestCommandLine::helpCoversEveryOption()
     }
     QCOMPARE(help.count(QStringLiteral("\n  oddmentor --")), 3); // the examples
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
+}
+
+void TestCommandLine::filtersKeepTheRightRows_data()
+{
+    // Which rows of a small file each filter keeps, as the distinct lines of
+    // 200 results; "" when the filter is refused.
+    QTest::addColumn<QStringList>("filter");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("error");
+    const QString ok;
+    QTest::newRow("a capital accent, folded")
+        << QStringList{"--scarcity", "é"} << QStringList{"Egg\tÉ\t--"} << ok;
+    QTest::newRow("a small accent, folded")
+        << QStringList{"--scarcity", "É"} << QStringList{"Egg\tÉ\t--"} << ok;
+    QTest::newRow("a scarcity holding a comma")
+        << QStringList{"--scarcity", "rare, CURSED"} << QStringList{"Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("a list of scarcities")
+        << QStringList{"--scarcity", "rare,é"} << QStringList{"Cup\tRare\t29 cp", "Egg\tÉ\t--"} << ok;
+    QTest::newRow("--scarcity twice") << QStringList{"--scarcity", "Rare, cursed", "--scarcity", "rare"}
+                                      << QStringList{"Cup\tRare\t29 cp", "Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("1.1 gp is 110 cp")
+        << QStringList{"--min-cost", "1.1gp"} << QStringList{"Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("0.29 gp is 29 cp")
+        << QStringList{"--max-cost", "0.29gp"} << QStringList{"Cup\tRare\t29 cp"} << ok;
+    QTest::newRow("0.58 ep is 29 cp") << QStringList{"--min-cost", "0.58ep", "--max-cost", "0.58 ep"}
+                                      << QStringList{"Cup\tRare\t29 cp"} << ok;
+    QTest::newRow("no scarcity of the file")
+        << QStringList{"--scarcity", "cursed", "--scarcity", "x"} << QStringList{}
+        << "no row of 'filters' can pass --scarcity 'cursed' --scarcity 'x'";
+    QTest::newRow("an empty one in the list") << QStringList{"--scarcity", "rare,,common"} << QStringList{}
+                                              << "--scarcity 'rare,,common' lists an empty scarcity";
+}
+
+void TestCommandLine::filtersKeepTheRightRows()
+{
+    QFETCH(QStringList, filter);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, error);
+    writeFile(path(QStringLiteral("filters.tsv")),
+              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\n");
+    const Run run = runCli(
+        QStringList{"--table", path(QStringLiteral("filters.tsv")), "-n", "200", "-f", "tsv"} + filter);
+    if (!error.isEmpty()) {
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, QStringLiteral("oddmentor: %1\n").arg(error));
+        return;
+    }
+    QCOMPARE(run.err, QString());
+    QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    lines.removeDuplicates();
+    lines.sort();
+    QCOMPARE(lines, rows);
 }
 
 void TestCommandLine::checkShowsEveryChance_data()
