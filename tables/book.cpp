@@ -55,6 +55,8 @@ struct BookBuilder {
             for (int k = 1; k <= source.rowCount(); ++k) {
                 const catalogue::ItemRow &row = source.row(k);
                 table.rows.push_back({plain(row.name), plain(row.scarcity), plain(row.cost), 1, 0, -1});
+                table.longest =
+                    std::max(table.longest, qint64(row.name.size() + row.scarcity.size() + row.cost.size()));
             }
             setWeights(table);
             book.m_tables.push_back(std::move(table));
@@ -408,6 +410,7 @@ struct BookBuilder {
             }
             longestItem[std::size_t(t)] = item;
             longestResult[std::size_t(t)] = result;
+            book.m_tables[std::size_t(t)].longest = result;
             path.pop_back();
             state[std::size_t(t)] = Done;
             return true;

@@ -57,6 +57,7 @@ struct Table {
     int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
     int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
+    qint64 longest = 0; // the most bytes of item, scarcity and cost one result of it can take
     roller::WeightedRows weights;
 };
 

@@ -121,6 +121,7 @@ private slots:
     void helpCoversEveryOption();
     void filtersKeepTheRightRows_data();
     void filtersKeepTheRightRows();
+    void checkGrowsWithTheFile();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
 
@@ -137,6 +138,13 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
     writeFile(path(QStringLiteral("escape.tsv")), "Cup\tCommon\t1 cp\nJug\tCommon\t\x1b[2J2 cp\n");
     writeFile(path(QStringLiteral("loot.tsv")), LootTable);
+    QByteArray nest;
+    for (int i = 1; i <= 9; ++i)
+        nest += "[B" + QByteArray::number(i) + "]\n"
+            + (i < 9 ? ("{B" + QByteArray::number(i + 1) + "}").repeated(4) : QByteArray("ten bytes!"))
+            + "\tCommon\t1 cp\n";
+    writeFile(path(QStringLiteral("nest.tsv")), nest);
+    writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -298,6 +306,19 @@ void TestCommandLine::arguments_data()
                                     << "cannot be used together";
     QTest::newRow("count with check")
         << QStringList{"--check", "@/loot.tsv", "-n", "2"} << 2 << "--count '2' needs --roll or --table";
+    // Nine tables, each row naming the next four times: 655 KB a result.
+    QTest::newRow("more output than --max-output")
+        << QStringList{"--table", "@/nest.tsv", "-n", "2", "--max-output", "1M", "-f", "json"} << 2
+        << "2 results of 'B1' could print more than 1048576 bytes, the most --max-output lets a run print";
+    QTest::newRow("output within --max-output")
+        << QStringList{"--table", "@/nest.tsv", "-n", "1", "--max-output", "1M", "-f", "json"} << 0 << ok;
+    QTest::newRow("more rows than --max-output") << QStringList{"-r", "1", "-n", "1000", "--max-output", "4K"}
+                                                 << 2 << "could print more than 4096 bytes";
+    QTest::newRow("--max-output that is no size")
+        << QStringList{"-r", "1", "--max-output", "1T"} << 2
+        << "--max-output '1T' is not a size such as 1G, 500M, 64K or 4096";
+    QTest::newRow("--max-output without a roll") << QStringList{"--check", "@/loot.tsv", "--max-output", "1G"}
+                                                 << 2 << "--max-output '1G' needs --roll or --table";
     QTest::newRow("table with a control character")
         << QStringList{"--table", "@/escape.tsv"} << 2
         << "oddmentor: @/escape.tsv:2: control character U+001B in the cost\n";
@@ -723,8 +744,8 @@ void TestCommandLine::helpCoversEveryOption()
     for (const char *option :
          {"-r, --roll", "--table FILE", "'-' reads standard\n                         input", "--pick NAME",
           "-n, --count", "-u, --unique", "--scarcity LIST", "--min-cost AMOUNT", "--max-cost AMOUNT",
-          "-s, --seed", "-f, --format", "--check FILE", "-l, --list", "--dump", "-h, --help", "-v, --version",
-          "never\n                         read the clock"})
+          "-s, --seed", "-f, --format", "--max-output SIZE", "--check FILE", "-l, --list", "--dump",
+          "-h, --help", "-v, --version", "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
     // than 24 lines.
@@ -789,6 +810,21 @@ void TestCommandLine::filtersKeepTheRightRows()
     QCOMPARE(lines, rows);
 }
 
+void TestCommandLine::checkGrowsWithTheFile()
+{
+    // A thousand rows standing for a table of a thousand: each row of that
+    // table printed once (60.9 MB when every such row reprinted it).
+    QByteArray bytes = "[A]\n" + QByteArray("{T}\t\t\n").repeated(1000) + "[T]\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "Row " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    writeFile(path(QStringLiteral("square.tsv")), bytes);
+    const Run run = runCli({"--check", path(QStringLiteral("square.tsv"))});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count("Row 999 |"), 1);
+    QCOMPARE(run.out.count("\n"), 2002);
+    QVERIFY2(run.out.size() < 16 * bytes.size(), qPrintable(QString::number(run.out.size())));
+}
+
 void TestCommandLine::checkShowsEveryChance_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -796,9 +832,7 @@ void TestCommandLine::checkShowsEveryChance_data()
     QTest::newRow("every table")
         << QStringList{}
         << "[Loot] line 1: 2 rows, total weight 4\n"
-           "  line 2: 1/4 (25.00%)  {Gems} (stands for a whole row)\n"
-           "      1/12 (8.33%)  Ruby | Rare | 5 gp  (Gems row 1)\n"
-           "      1/6 (16.67%)  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 2: 1/4 (25.00%)  {Gems} (stands for a whole row: its share of each chance under [Gems])\n"
            "  line 3: 3/4 (75.00%)  Rope | Common | 1 sp\n"
            "[Gems] line 4: 2 rows, total weight 3\n"
            "  line 5: 1/3 (33.33%)  Ruby | Rare | 5 gp\n"
@@ -807,22 +841,34 @@ void TestCommandLine::checkShowsEveryChance_data()
            "  line 8: 1/1 (100%)  Nail | Common | 1 cp\n"
            "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
     // Ruby passes always, Opal when the die shows 3 or more: 1/3 against
-    // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes.
+    // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes. Gems is listed once,
+    // under the rows picked.
     QTest::newRow("picked and filtered")
         << QStringList{"--pick", "loot", "--min-cost", "3gp"}
         << "[Loot] line 1: 2 rows, total weight 4; 1 row can pass the filter\n"
-           "  line 2: 100%  {Gems} (stands for a whole row)\n"
-           "      42.86%  Ruby | Rare | 5 gp  (Gems row 1)\n"
-           "      57.14%  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 2: 100%  {Gems} (stands for a whole row: its share of each chance under [Gems])\n"
            "  line 3: 0%  Rope | Common | 1 sp\n"
+           "[Gems] line 4: 2 rows, total weight 3; 2 rows can pass the filter\n"
+           "  line 5: 42.86%  Ruby | Rare | 5 gp\n"
+           "  line 6: 57.14%  Opal | Rare | {1d6} gp\n"
            "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
+    // A chance of 10^-300 is not nothing, and the row beside it not certain.
+    QTest::newRow("a chance past every decimal")
+        << QStringList{"@/tiny.tsv", "--max-cost", "100cp"}
+        << "[tiny]: 2 rows, total weight 2; 2 rows can pass the filter\n"
+           "  line 1: 1.0e-298%  a | Rare | {100d1000} cp\n"
+           "  line 2: 100% - 1.0e-298%  b | Rare | 1 cp\n";
 }
 
 void TestCommandLine::checkShowsEveryChance()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, out);
-    const Run run = runCli(QStringList{"--check", path(QStringLiteral("loot.tsv"))} + args);
+    // The loot file unless the arguments name another.
+    if (!args.value(0).startsWith(QLatin1Char('@')))
+        args.prepend(QStringLiteral("@/loot.tsv"));
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    const Run run = runCli(QStringList{"--check"} + args);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out), out);
