@@ -454,6 +454,7 @@ struct Draw::Weighing {
     std::vector<std::vector<long double>> pass;       // by table and row
     std::vector<std::vector<long double>> cumulative; // running totals of weight * pass
     std::vector<std::vector<char>> certain;           // 1 where a row always passes
+    std::vector<signed char> exact; // by table: every row passes always or never; -1 not known yet
     // Rows whose rolled fields rarely pass: their passing outcomes.
     struct Passing {
         std::shared_ptr<const FieldWeight> scarcity, cost;
@@ -470,6 +471,7 @@ struct Draw::Weighing {
         pass.resize(n);
         cumulative.resize(n);
         certain.resize(n);
+        exact.assign(n, -1);
         if (filter.maxCost)
             weigher.longest = std::max<qsizetype>(filter.maxCost->whole.size(), 1);
     }
@@ -710,9 +712,12 @@ Chance Draw::rowChance(int t, std::size_t i) const
     // Fractions are exact while every row of the table passes always or never.
     const auto &pass = m_weighing->pass[std::size_t(t)];
     const auto &sure = m_weighing->certain[std::size_t(t)];
-    bool exact = true;
-    for (std::size_t k = 0; k < pass.size() && exact; ++k)
-        exact = pass[k] == 0 || sure[k];
+    signed char &exact = m_weighing->exact[std::size_t(t)];
+    if (exact < 0) {
+        exact = 1;
+        for (std::size_t k = 0; k < pass.size() && exact; ++k)
+            exact = pass[k] == 0 || sure[k];
+    }
     const Table &tab = m_book->tables()[std::size_t(t)];
     const auto &cumulative = m_weighing->cumulative[std::size_t(t)];
     const long double weighted = tab.rows[i].weight * pass[i];
