@@ -688,7 +688,6 @@ int main(int argc, char *argv[])
     if (argc > 1 && qstrcmp(argv[1], "--cli") == 0) {
         commandLineFigures();
         tableFigures();
-        checkFigure();
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--filters") == 0) {
@@ -700,6 +699,7 @@ int main(int argc, char *argv[])
                         {QStringLiteral("--filter-case"), QString::number(i)});
             child.waitForFinished(-1);
         }
+        checkFigure();
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--own-tables") == 0) {
