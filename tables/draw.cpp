@@ -422,11 +422,15 @@ QByteArray Chance::text() const
 QByteArray Chance::percent() const
 {
     // A chance that is not nothing never shows as 0%, nor one that is not
-    // certain as 100%: below 0.000001% it is written with an exponent, and
-    // within 0.01% of certain as what is left of it.
-    const auto exponent = [](long double p) {
+    // certain as 100%: two decimals, three significant digits below 0.01%,
+    // an exponent below 0.000001%, and within 0.01% of certain what is
+    // left of it.
+    const auto written = [](long double p) {
         char digits[64];
-        const int n = std::snprintf(digits, sizeof digits, "%.1Le%%", p);
+        const int n = p < 1e-6L
+            ? std::snprintf(digits, sizeof digits, "%.1Le%%", p)
+            : std::snprintf(digits, sizeof digits, "%.*Lf%%",
+                            p >= 0.01L ? 2 : 2 - int(std::floor(std::log10(double(p)))), p);
         return QByteArray(digits, n);
     };
     const long double p = value * 100, unsure = left() * 100;
@@ -434,15 +438,7 @@ QByteArray Chance::percent() const
         return QByteArrayLiteral("0%");
     if (unsure <= 0)
         return QByteArrayLiteral("100%");
-    if (p < 1e-6L)
-        return exponent(p);
-    if (unsure < 0.01L)
-        return "100% - " + exponent(unsure);
-    // Two decimals, or three significant digits down to 0.00000100%.
-    const int decimals = p >= 0.01L ? 2 : 2 - int(std::floor(std::log10(double(p))));
-    char digits[64];
-    const int n = std::snprintf(digits, sizeof digits, "%.*Lf%%", decimals, p);
-    return QByteArray(digits, n);
+    return unsure < 0.01L ? "100% - " + written(unsure) : written(p);
 }
 
 // The pass chance of every row of every table a draw reaches, for one book

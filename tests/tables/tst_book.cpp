@@ -62,6 +62,8 @@ private slots:
     void v1RowsDrawOneValueEach();
     void copperValue_data();
     void copperValue();
+    void percentNeverRoundsAway_data();
+    void percentNeverRoundsAway();
     void decimalPricesCompareExactly_data();
     void decimalPricesCompareExactly();
     void chancesMatchRolls_data();
@@ -290,6 +292,33 @@ void TestBook::copperValue()
     QCOMPARE(value.has_value(), !copper.isNull());
     if (value)
         QCOMPARE(value->whole + (value->fraction.isEmpty() ? QByteArray("") : '.' + value->fraction), copper);
+}
+
+void TestBook::percentNeverRoundsAway_data()
+{
+    // A chance and what is left of it (-1: one less the chance).
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rest");
+    QTest::addColumn<QByteArray>("percent");
+    QTest::newRow("nothing") << 0.0 << -1.0 << QByteArray("0%");
+    QTest::newRow("certain") << 1.0 << 0.0 << QByteArray("100%");
+    QTest::newRow("a quarter") << 0.25 << -1.0 << QByteArray("25.00%");
+    QTest::newRow("three digits below 0.01%") << 4e-8 << -1.0 << QByteArray("0.00000400%");
+    QTest::newRow("10^-300") << 1e-300 << -1.0 << QByteArray("1.0e-298%");
+    QTest::newRow("all but 10^-300") << 1.0 << 1e-300 << QByteArray("100% - 1.0e-298%");
+    QTest::newRow("all but 0.004%") << 0.99996 << 4e-5 << QByteArray("100% - 0.00400%");
+    QTest::newRow("all but 0.01%") << 0.9999 << 1e-4 << QByteArray("99.99%");
+}
+
+void TestBook::percentNeverRoundsAway()
+{
+    QFETCH(double, value);
+    QFETCH(double, rest);
+    QFETCH(QByteArray, percent);
+    tables::Chance chance;
+    chance.value = value;
+    chance.rest = rest;
+    QCOMPARE(chance.percent(), percent);
 }
 
 void TestBook::decimalPricesCompareExactly_data()
