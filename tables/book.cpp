@@ -183,7 +183,7 @@ struct BookBuilder {
         QByteArray literal;
         const auto flush = [&] {
             if (!literal.isEmpty())
-                field.parts.push_back({Part::Kind::Text, literal});
+                field.parts.push_back({.kind = Part::Kind::Text, .text = literal});
             literal.clear();
         };
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -718,7 +718,7 @@ QByteArray sourceText(const Field &field)
         }))
         return field.text;
     QByteArray out;
-    const Part plain{Part::Kind::Text, field.text};
+    const Part plain{.kind = Part::Kind::Text, .text = field.text};
     const std::vector<Part> &parts = field.isPlain() ? std::vector<Part>{plain} : field.parts;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const Part &part = parts[p];
