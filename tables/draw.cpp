@@ -29,32 +29,33 @@ using Outcomes = std::vector<std::pair<QByteArray, long double>>;
 // the mean of a window of `sides` earlier totals. A window is summed from
 // running totals taken from its own end of the range, so a far tail of 10^-300
 // comes out as exactly as the middle: a window slid across the middle would
-// keep only rounding error by the time it reached the far tail.
-const std::vector<long double> &diceTotals(int count, int sides)
+// keep only rounding error by the time it reached the far tail. Doubles
+// hold the least of them, 1000^-100, and cost a third of long doubles.
+const std::vector<double> &diceTotals(int count, int sides)
 {
-    static std::map<std::pair<int, int>, std::vector<long double>> cache;
+    static std::map<std::pair<int, int>, std::vector<double>> cache;
     auto &totals = cache[{count, sides}];
     if (!totals.empty())
         return totals;
-    totals.assign(std::size_t(sides) + 1, 1.0L / sides); // index = total
+    totals.assign(std::size_t(sides) + 1, 1.0 / sides); // index = total
     totals[0] = 0;
-    std::vector<long double> below, above; // sums of the totals below an index, and from it up
+    std::vector<double> below, above; // sums of the totals below an index, and from it up
     for (int d = 2; d <= count; ++d) {
         const std::size_t m = totals.size();
-        below.assign(m + 1, 0.0L);
-        above.assign(m + 1, 0.0L);
+        below.assign(m + 1, 0.0);
+        above.assign(m + 1, 0.0);
         for (std::size_t i = 0; i < m; ++i)
             below[i + 1] = below[i] + totals[i];
         for (std::size_t i = m; i-- > 0;)
             above[i] = above[i + 1] + totals[i];
-        std::vector<long double> next(std::size_t(d * sides) + 1, 0.0L);
+        std::vector<double> next(std::size_t(d * sides) + 1, 0.0);
         const std::size_t middle = std::size_t(d) * std::size_t(sides + 1) / 2;
         for (std::size_t s = 1; s < next.size(); ++s) {
             // The earlier totals s - sides to s - 1.
             const std::size_t from = s > std::size_t(sides) ? s - std::size_t(sides) : 0, to = std::min(s, m);
-            const long double window = from >= to ? 0
-                : s <= middle                     ? below[to] - below[from]
-                                                  : above[from] - above[to];
+            const double window = from >= to ? 0
+                : s <= middle                ? below[to] - below[from]
+                                             : above[from] - above[to];
             next[s] = window / sides;
         }
         totals = std::move(next);
@@ -191,7 +192,10 @@ struct Weigher {
             switch (part.kind) {
             case Part::Kind::Text: piece.emplace_back(part.text, 1.0L); break;
             case Part::Kind::Dice: {
-                const std::vector<long double> &totals = diceTotals(part.count, part.sides);
+                // Working out the totals takes count windows over each of
+                // up to count * sides totals: that is work too.
+                work += qint64(part.count) * part.count * part.sides / 4;
+                const std::vector<double> &totals = diceTotals(part.count, part.sides);
                 piece.reserve(totals.size());
                 for (std::size_t s = std::size_t(part.count); s < totals.size(); ++s) {
                     std::int64_t v = std::int64_t(s);

@@ -64,7 +64,8 @@ Chance times(const Chance &a, const Chance &b);
 
 // The most work a filter may take, in bytes of outcomes weighed, each
 // outcome counted 64 bytes more for making and keeping it (about a million
-// outcomes): past it the filter is refused with the reason. It bounds the
+// outcomes), and a quarter byte for each sum that gives a dice roll's
+// chances: past it the filter is refused with the reason. It bounds the
 // time of any filter at well under a second.
 inline constexpr qint64 MaxFilterWork = 64 * 1024 * 1024;
 
