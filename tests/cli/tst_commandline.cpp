@@ -144,6 +144,11 @@ void TestCommandLine::initTestCase()
             + (i < 9 ? ("{B" + QByteArray::number(i + 1) + "}").repeated(4) : QByteArray("ten bytes!"))
             + "\tCommon\t1 cp\n";
     writeFile(path(QStringLiteral("nest.tsv")), nest);
+    writeFile(path(QStringLiteral("references.tsv")),
+              "x\tRare\t{1d1000}{1d100}" + QByteArray("{T}").repeated(400) + " gp\n[T]\n0\t\t\n");
+    writeFile(path(QStringLiteral("letters.tsv")),
+              "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\ny\tRare\t{1d6} gp\n");
+    writeFile(path(QStringLiteral("bigdice.tsv")), QByteArray("x\tRare\t{100d1000} cp\n").repeated(20'000));
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
@@ -306,6 +311,23 @@ void TestCommandLine::arguments_data()
                                     << "cannot be used together";
     QTest::newRow("count with check")
         << QStringList{"--check", "@/loot.tsv", "-n", "2"} << 2 << "--count '2' needs --roll or --table";
+    // Price filters whose weighing once ran for seconds to minutes: now a
+    // result at once, or a refusal with the reason (the figures are in the
+    // benchmark).
+    QTest::newRow("a price of digits run past the most")
+        << QStringList{"--table", "@/references.tsv", "--max-cost", "10gp"} << 2
+        << "no row of 'references' can pass --max-cost '10gp'";
+    QTest::newRow("a price past the filter's budget")
+        << QStringList{"--table", "@/references.tsv", "--min-cost", "900gp"} << 2
+        << "oddmentor: the cost of line 1 of 'references' takes too much work to filter on: a filter "
+           "weighs at most 64 MiB of outcomes\n";
+    QTest::newRow("letters around the dice")
+        << QStringList{"--check", "@/letters.tsv", "--max-cost", "10gp"} << 0 << ok;
+    QTest::newRow("twenty thousand rows of big dice")
+        << QStringList{"--check", "@/bigdice.tsv", "--max-cost", "5gp"} << 0 << ok;
+    QTest::newRow("twenty thousand rows of big dice, a price none reaches")
+        << QStringList{"--table", "@/bigdice.tsv", "--max-cost", "5sp"} << 2
+        << "no row of 'bigdice' can pass --max-cost '5sp'";
     // Nine tables, each row naming the next four times: 655 KB a result.
     QTest::newRow("more output than --max-output")
         << QStringList{"--table", "@/nest.tsv", "-n", "2", "--max-output", "1M", "-f", "json"} << 2
