@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -88,15 +90,21 @@ double msOf(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-long rssKb()
+// A line of /proc/self/status in kilobytes: VmRSS now, VmHWM at its peak.
+long statusKb(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+long rssKb()
+{
+    return statusKb("VmRSS:");
 }
 
 void print(const char *name, double value, int decimals = 3)
@@ -650,6 +658,113 @@ void tableFigures()
     std::fflush(stdout);
 }
 
+// The files of the filter and output figures, by name: each made, run
+// through the command line once in a fresh process, and timed there, so
+// its peak memory is its own.
+struct FilterCase {
+    const char *name;
+    std::function<QByteArray()> file;
+    QStringList args; // after "--table FILE" or "--check FILE"
+    bool check;
+};
+
+std::vector<FilterCase> filterCases()
+{
+    const auto repeat = [](const char *row, int n) { return QByteArray(row).repeated(n); };
+    const auto references = [](int n) {
+        return "x\tRare\t{1d1000}{1d100}" + QByteArray("{T}").repeated(n) + " gp\n[T]\n0\t\t\n";
+    };
+    const QStringList one{QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-s"),
+                          QStringLiteral("1")};
+    const QStringList ten{QStringLiteral("--max-cost"), QStringLiteral("10gp")};
+    return {
+        // 100 rows that roll alike: the work of one (13.7 s when each row did it).
+        {"filter_alike_rows_ms_100", [=] { return repeat("x\tRare\t{1d1000}{1d100} gp\n", 100); },
+         one + QStringList{QStringLiteral("--max-cost"), QStringLiteral("200gp")}, false},
+        // Digits that run past the most a price may cost end the weighing (22.7 s at 400).
+        {"filter_references_ms_400", [=] { return references(400); }, one + ten, false},
+        // A literal no price can hold adds nothing to weigh (4.4 s and 1.3 GB).
+        {"filter_letters_ms_10000",
+         [] { return "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\n"; }, one + ten, false},
+        // 20,000 rows of 100 dice of 1000 sides, checked (minutes before).
+        {"filter_big_dice_check_ms_20000", [=] { return repeat("x\tRare\t{100d1000} cp\n", 20'000); },
+         QStringList{QStringLiteral("--max-cost"), QStringLiteral("5gp")}, true},
+        // The budget reached: refused with its reason.
+        {"filter_budget_refusal_ms", [=] { return references(100); },
+         one + QStringList{QStringLiteral("--min-cost"), QStringLiteral("900gp")}, false},
+        // A run that would print more than 1 GiB, refused before it prints.
+        {"output_cap_refusal_ms",
+         [] {
+             QByteArray nest;
+             for (int i = 1; i <= 9; ++i)
+                 nest += "[B" + QByteArray::number(i) + "]\n"
+                     + (i < 9 ? ("{B" + QByteArray::number(i + 1) + "}").repeated(4)
+                              : QByteArray("ten bytes!"))
+                     + "\tCommon\t1 cp\n";
+             return nest;
+         },
+         QStringList{QStringLiteral("-n"), QStringLiteral("2000"), QStringLiteral("-f"),
+                     QStringLiteral("json")},
+         false},
+        // A million rows, each naming a built-in table (5 s when every name was looked up afresh).
+        {"tables_load_references_ms_1000000",
+         [] {
+             QByteArray rows;
+             rows.reserve(40'000'000);
+             for (int i = 0; i < 1'000'000; ++i)
+                 rows += "Sack " + QByteArray::number(i) + " of {minerals}\tCommon\t1 cp\n";
+             return rows;
+         },
+         QStringList{QStringLiteral("--list")}, false},
+    };
+}
+
+int filterChild(int index)
+{
+    const std::vector<FilterCase> cases = filterCases();
+    const FilterCase &c = cases[std::size_t(index)];
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("case.tsv"));
+    writeFile(path, c.file());
+    QFile devNull(QProcess::nullDevice());
+    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    const long before = statusKb("VmHWM:");
+    int status = 0;
+    const QStringList args =
+        QStringList{QStringLiteral("oddmentor"),
+                    c.check ? QStringLiteral("--check") : QStringLiteral("--table"), path}
+        + c.args;
+    // --list keeps only the load: a table listed is a few lines.
+    const double ms = msOf([&] { status = cli::run(args, devNull, devNull, err); });
+    const QByteArray name(c.name);
+    print(name.constData(), ms);
+    std::printf("%s_peak_kb: %ld (status %d%s%s)\n", c.name, statusKb("VmHWM:") - before, status,
+                err.data().isEmpty() ? "" : ": ", err.data().trimmed().left(120).constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+// --check of a file whose thousand rows stand for a table of a thousand:
+// bytes printed for each byte of the file (3,400 when every such row
+// reprinted the table).
+void checkFigure()
+{
+    QByteArray bytes = "[A]\n" + QByteArray("{T}\t\t\n").repeated(1000) + "[T]\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "Row " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("square.tsv"));
+    writeFile(path, bytes);
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    cli::run({QStringLiteral("oddmentor"), QStringLiteral("--check"), path}, out, out, err);
+    print("check_bytes_per_file_byte", double(out.data().size()) / double(bytes.size()), 2);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -688,9 +803,23 @@ int main(int argc, char *argv[])
         return memoryChild();
     if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
         return soakChild();
+    if (argc > 2 && qstrcmp(argv[1], "--filter-case") == 0)
+        return filterChild(std::atoi(argv[2]));
     if (argc > 1 && qstrcmp(argv[1], "--cli") == 0) {
         commandLineFigures();
         tableFigures();
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--filters") == 0) {
+        // Filters, the output cap and names at load, each case in a process of its own.
+        for (std::size_t i = 0; i < filterCases().size(); ++i) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--filter-case"), QString::number(i)});
+            child.waitForFinished(-1);
+        }
+        checkFigure();
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--own-tables") == 0) {
@@ -747,7 +876,7 @@ int main(int argc, char *argv[])
     // Memory, the soak, the referee's own tables and the command line each
     // start from a fresh process, so what earlier figures left behind does
     // not blur them.
-    for (const char *mode : {"--memory", "--soak", "--rows", "--own-tables", "--cli"}) {
+    for (const char *mode : {"--memory", "--soak", "--rows", "--own-tables", "--cli", "--filters"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(self, {QString::fromLatin1(mode)});

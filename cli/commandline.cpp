@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -23,6 +24,29 @@ namespace cli {
 namespace {
 
 constexpr int MaxCount = 1'000'000;
+// The most one run prints unless --max-output says otherwise: a file handed
+// over by someone else cannot make a run write without end.
+constexpr qint64 DefaultMaxOutput = qint64(1) << 30;
+
+// Bytes as --max-output gives them: digits, then K, M or G for 1024, 1024^2
+// or 1024^3; 0 when text is no such size or past 1 TiB.
+qint64 byteCount(const QString &text)
+{
+    static const QString units = QStringLiteral("KMG");
+    QString digits = text.trimmed();
+    qint64 unit = 1;
+    if (const qsizetype at = digits.isEmpty() ? -1 : units.indexOf(digits.back().toUpper()); at >= 0) {
+        unit = qint64(1) << (10 * (at + 1));
+        digits.chop(1);
+    }
+    if (digits.isEmpty() || digits.size() > 13)
+        return 0;
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    const qint64 value = digits.toLongLong() * unit;
+    return value > (qint64(1) << 40) ? 0 : value;
+}
 
 const char HelpText[] = R"(Usage: oddmentor [FILE...]        open the windows, with your table files
        oddmentor --roll CATEGORY [-n N] [-u] [-s S] [-f FORMAT] [filters]
@@ -44,7 +68,7 @@ Options:
       --pick NAME        with --table or --check: which table of the file
   -n, --count N          how many items, 1 to 1000000 (default 1)
   -u, --unique           never the same row of the table twice in one run
-      --scarcity LIST    keep only these scarcities ("common,uncommon")
+      --scarcity LIST    keep only these scarcities ("rare,common"), any case
       --min-cost AMOUNT  keep only items priced at least AMOUNT ("50gp",
                          "5 sp"; 1 pp = 10 gp = 20 ep = 100 sp = 1000 cp)
       --max-cost AMOUNT  keep only items priced at most AMOUNT
@@ -52,6 +76,7 @@ Options:
                          count print the same rows on every machine and never
                          read the clock (unseeded: the time of day)
   -f, --format FORMAT    text (aligned columns, the default), tsv or json
+      --max-output SIZE  refuse to print more than SIZE bytes (default 1G)
       --check FILE       check a table file and print every row's exact chance
   -l, --list             list the seven categories; with --table, the file's
                          tables
@@ -59,7 +84,7 @@ Options:
   -h, --help             show this help
   -v, --version          show the version
 
-An option given more than once takes its last value.
+An option given more than once takes its last value; --scarcity adds.
 
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
@@ -86,9 +111,11 @@ struct Request {
     QString pick;
     int count = 1;
     bool unique = false;
-    tables::Filter filter;
-    QString filterText; // the filter options as given, for messages
+    tables::Filter filter;  // its scarcities set once the table is read
+    QStringList scarcities; // --scarcity values as given
+    QString filterText;     // the filter options as given, for messages
     std::optional<quint64> seed;
+    qint64 maxOutput = DefaultMaxOutput;
     Format format = Format::Text;
 };
 
@@ -218,6 +245,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption minCost = valued({QStringLiteral("min-cost")}, "amount");
     const QCommandLineOption maxCost = valued({QStringLiteral("max-cost")}, "amount");
     const QCommandLineOption seed = valued({QStringLiteral("s"), QStringLiteral("seed")}, "S");
+    const QCommandLineOption maxOutput = valued({QStringLiteral("max-output")}, "size");
     const QCommandLineOption format = valued({QStringLiteral("f"), QStringLiteral("format")}, "format");
     const QCommandLineOption check = valued({QStringLiteral("check")}, "file");
     const QCommandLineOption list(QStringList{QStringLiteral("l"), QStringLiteral("list")});
@@ -225,8 +253,9 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
-    const QList<QCommandLineOption> options{roll, table,  pick,  count, unique, scarcity, minCost, maxCost,
-                                            seed, format, check, list,  dump,   help,     version};
+    const QList<QCommandLineOption> options{roll,    table,   pick, count,     unique, scarcity,
+                                            minCost, maxCost, seed, maxOutput, format, check,
+                                            list,    dump,    help, version};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -265,7 +294,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             QStringLiteral("%1 and %2 cannot be used together").arg(shown(*modes[0]), shown(*modes[1]))};
 
     const bool rolls = (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list);
-    for (const QCommandLineOption *o : {&count, &seed, &format, &unique})
+    for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput})
         if (parser.isSet(*o) && !rolls)
             return UsageError{QStringLiteral("%1 needs --roll or --table").arg(shown(*o))};
     for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
@@ -313,12 +342,12 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 is not a whole number from 1 to 1000000").arg(shown(count))};
     }
     request.unique = parser.isSet(unique);
-    if (parser.isSet(scarcity)) {
-        for (const QString &name : parser.value(scarcity).split(QLatin1Char(','))) {
-            if (name.trimmed().isEmpty())
-                return UsageError{QStringLiteral("%1 lists an empty scarcity").arg(shown(scarcity))};
-            request.filter.scarcities << name.trimmed().toLower().toUtf8();
-        }
+    // Each --scarcity adds; a value is matched against the file once it is
+    // read, since "Rare, cursed" may be one scarcity or two.
+    for (const QString &value : parser.values(scarcity)) {
+        if (value.trimmed().isEmpty())
+            return UsageError{QStringLiteral("--scarcity %1 names no scarcity").arg(quoted(value))};
+        request.scarcities << value;
     }
     for (auto [option, bound] :
          {std::pair{&minCost, &request.filter.minCost}, std::pair{&maxCost, &request.filter.maxCost}})
@@ -328,11 +357,19 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
                 return UsageError{
                     QStringLiteral("%1 is not an amount such as 50gp, 5 sp or 12cp").arg(shown(*option))};
         }
-    for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
+    for (const QString &value : request.scarcities)
+        request.filterText += QStringLiteral(" --scarcity ") + quoted(value);
+    for (const QCommandLineOption *o : {&minCost, &maxCost})
         if (parser.isSet(*o))
             request.filterText += QLatin1Char(' ') + shown(*o);
     if (request.filter.minCost && request.filter.maxCost && *request.filter.minCost > *request.filter.maxCost)
         return UsageError{QStringLiteral("%1 is more than %2").arg(shown(minCost), shown(maxCost))};
+    if (parser.isSet(maxOutput)) {
+        request.maxOutput = byteCount(parser.value(maxOutput));
+        if (request.maxOutput <= 0)
+            return UsageError{
+                QStringLiteral("%1 is not a size such as 1G, 500M, 64K or 4096").arg(shown(maxOutput))};
+    }
     if (parser.isSet(seed)) {
         bool ok = false;
         request.seed = parser.value(seed).toULongLong(&ok);
@@ -397,6 +434,36 @@ void writeBookList(BlockWriter &out, const tables::Book &book)
         columns.write(out, {l[0], l[1], l[2]});
 }
 
+// The scarcities the --scarcity values choose. A value that some row of
+// the book gives as it is written ("Rare, cursed") is one scarcity;
+// another is a list separated by commas ("rare,uncommon").
+std::optional<QString> chooseScarcities(const QStringList &values, const tables::Book &book,
+                                        QList<QByteArray> &chosen)
+{
+    if (values.isEmpty())
+        return std::nullopt;
+    QSet<QByteArray> written;
+    for (const tables::Table &table : book.tables())
+        for (const tables::Row &row : table.rows)
+            for (const tables::Field *field :
+                 {&row.scarcity, &row.item}) // an item may be rolled into a scarcity
+                if (field->isPlain() && field->text.contains(','))
+                    written.insert(tables::foldedScarcity(field->text));
+    for (const QString &value : values) {
+        const QByteArray whole = tables::foldedScarcity(value.toUtf8());
+        if (written.contains(whole)) {
+            chosen << whole;
+            continue;
+        }
+        for (const QString &name : value.split(QLatin1Char(','))) {
+            if (name.trimmed().isEmpty())
+                return QStringLiteral("--scarcity %1 lists an empty scarcity").arg(quoted(value));
+            chosen << tables::foldedScarcity(name.toUtf8());
+        }
+    }
+    return std::nullopt;
+}
+
 // "3 rows", "1 row".
 QString counted(qsizetype n, const char *one, const char *many)
 {
@@ -405,66 +472,77 @@ QString counted(qsizetype n, const char *one, const char *many)
 
 // --check: every row of every table (or the picked one) with its chance.
 // A table that nothing passes is shown as such: only the rolled one must
-// have rows that pass.
+// have rows that pass. A row that stands for a whole row of another table
+// gives its share of that table, whose rows are listed once, under it: the
+// chance of each of them through the row is the share times its chance
+// there. So the output grows with the file, however many rows stand for
+// one table.
 void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const tables::Book &book,
                 bool filtered)
 {
-    for (const tables::Draw &draw : draws) {
-        const tables::Table &table = draw.table();
-        QString header =
-            QStringLiteral("[%1]%2: %3, total weight %4")
-                .arg(table.name, table.line > 0 ? QStringLiteral(" line %1").arg(table.line) : QString(),
-                     counted(qsizetype(table.rows.size()), "row", "rows"))
-                .arg(table.weights.totalWeight());
+    const auto writeChance = [&](const tables::Chance &chance) {
+        const QByteArray fraction = chance.text();
+        out.write(fraction);
+        out.write(fraction.isEmpty() ? "" : " (");
+        out.write(chance.percent());
+        out.write(fraction.isEmpty() ? "  " : ")  ");
+    };
+    std::vector<bool> shown(book.tables().size(), false);
+    for (const tables::Draw &draw : draws)
+        shown[std::size_t(&draw.table() - book.tables().data())] = true;
+    std::vector<int> through; // tables rows stand for that no draw shows, in order
+    // Written piece by piece: a file may have a million rows.
+    const auto writeTable = [&](const tables::Draw &draw, int t, bool nothingPasses, int canPass) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        QString header = QStringLiteral("[%1]%2: %3, total weight %4")
+                             .arg(table.name,
+                                  table.category > 0   ? QStringLiteral(" built in")
+                                      : table.line > 0 ? QStringLiteral(" line %1").arg(table.line)
+                                                       : QString(),
+                                  counted(qsizetype(table.rows.size()), "row", "rows"))
+                             .arg(table.weights.totalWeight());
         if (filtered)
             header += QStringLiteral("; %1 can pass the filter")
-                          .arg(draw.nothingPasses() ? QStringLiteral("no row")
-                                                    : counted(draw.rowsThatCanPass(), "row", "rows"));
+                          .arg(nothingPasses ? QStringLiteral("no row") : counted(canPass, "row", "rows"));
         out.write(header.toUtf8() + '\n');
-        if (draw.nothingPasses())
-            continue;
-        const int t = int(&table - book.tables().data());
-        // Written piece by piece: a file may have a million rows.
-        const auto writeChance = [&](const tables::Chance &chance) {
-            const QByteArray fraction = chance.text();
-            out.write(fraction);
-            out.write(fraction.isEmpty() ? "" : " (");
-            out.write(chance.percent());
-            out.write(fraction.isEmpty() ? "  " : ")  ");
-        };
-        const auto writeRow = [&](int at, int row) {
-            const tables::Row &r = book.tables()[std::size_t(at)].rows[std::size_t(row - 1)];
-            out.write(tables::sourceText(r.item));
-            out.write(" | ");
-            out.write(tables::sourceText(r.scarcity));
-            out.write(" | ");
-            out.write(tables::sourceText(r.cost));
-        };
-        for (const tables::Draw::RowChance &rc : draw.chances()) {
+        if (nothingPasses)
+            return;
+        for (const tables::Draw::RowChance &rc : draw.chancesOf(t)) {
             const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
-            out.write("  line ");
-            out.write(QByteArray::number(row.line));
+            out.write(row.line > 0 ? "  line " : "  row ");
+            out.write(QByteArray::number(row.line > 0 ? row.line : rc.row));
             out.write(": ");
             writeChance(rc.chance);
+            out.write(tables::sourceText(row.item));
             if (row.standsFor >= 0) {
-                out.write(tables::sourceText(row.item));
-                out.write(" (stands for a whole row)");
+                out.write(" (stands for a whole row: its share of each chance under [");
+                out.write(book.tables()[std::size_t(row.standsFor)].name.toUtf8());
+                out.write("])");
+                if (rc.chance.value > 0 && !shown[std::size_t(row.standsFor)]) {
+                    shown[std::size_t(row.standsFor)] = true;
+                    through.push_back(row.standsFor);
+                }
             } else {
-                writeRow(t, rc.row);
+                out.write(" | ");
+                out.write(tables::sourceText(row.scarcity));
+                out.write(" | ");
+                out.write(tables::sourceText(row.cost));
             }
             out.write("\n");
-            if (rc.standsFor < 0 || rc.chance.value == 0)
-                continue;
-            for (const tables::FinalRow &f : draw.finalsOf(rc.standsFor)) {
-                out.write("      ");
-                writeChance(tables::times(rc.chance, f.chance));
-                writeRow(f.table, f.row);
-                out.write("  (" + book.tables()[std::size_t(f.table)].name.toUtf8() + " row ");
-                out.write(QByteArray::number(f.row));
-                out.write(")\n");
-            }
         }
+    };
+    for (const tables::Draw &draw : draws)
+        writeTable(draw, int(&draw.table() - book.tables().data()), draw.nothingPasses(),
+                   draw.rowsThatCanPass());
+    // The tables only rows standing for them reach, each once.
+    for (std::size_t i = 0; i < through.size(); ++i) {
+        const tables::Draw &any = draws.front();
+        int canPass = 0;
+        for (const tables::Draw::RowChance &rc : any.chancesOf(through[i]))
+            canPass += rc.chance.value > 0;
+        writeTable(any, through[i], false, canPass);
     }
+
     // Tables the first table never rolls on, directly or through others.
     std::vector<bool> reached(book.tables().size(), false);
     std::vector<int> todo{0};
@@ -570,13 +648,21 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     if (rolled >= 0)
         category = book->tables()[std::size_t(rolled)].name;
 
+    tables::Filter filter = request.filter;
+    if (const std::optional<QString> why = chooseScarcities(request.scarcities, *book, filter.scarcities))
+        return refuse(*why);
+
     std::vector<tables::Draw> draws;
     if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table
         || request.mode == Request::Mode::Check) {
         // --check without --pick weighs every table of the file.
         const bool all = request.mode == Request::Mode::Check && request.pick.isEmpty();
         for (int t = all ? 0 : rolled; t < (all ? book->fileTableCount() : rolled + 1); ++t) {
-            draws.emplace_back(book, t, request.filter);
+            // The draws share the weighing of the tables they reach.
+            if (draws.empty())
+                draws.emplace_back(book, t, filter);
+            else
+                draws.push_back(draws.front().other(t));
             const tables::Draw &draw = draws.back();
             // --check shows a table nothing passes; a roll cannot draw from one.
             if (!draw.error().isEmpty() && !(all && t > 0 && draw.nothingPasses()))
@@ -585,12 +671,49 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     }
     if (request.unique && request.count > draws.front().rowsThatCanPass()) {
         const tables::Draw &d = draws.front();
-        return refuse(
-            QStringLiteral("--unique: --count %1 is more than the %2 rows of '%3'%4")
-                .arg(request.count)
-                .arg(d.rowsThatCanPass())
-                .arg(d.table().name,
-                     request.filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
+        return refuse(QStringLiteral("--unique: --count %1 is more than the %2 rows of '%3'%4")
+                          .arg(request.count)
+                          .arg(d.rowsThatCanPass())
+                          .arg(d.table().name,
+                               filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
+    }
+
+    // A run that could print more than --max-output is refused before it
+    // prints. The table's longest result bounds most runs at once; past
+    // that the results are rolled once to count their bytes, with what a
+    // line adds: names, padding, and a byte more for each '"' or '\' that
+    // JSON escapes (a file holds no control characters).
+    roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
+    if (!request.seed)
+        start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
+    if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table) {
+        const qint64 perLine = 2 * category.toUtf8().size() + 2 * Columns::MaxWidth + 96;
+        const qint64 lines = request.count + 2;
+        if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
+            qint64 bound = 2 * perLine;
+            const auto measure = [&](const tables::Result &r) {
+                bound += perLine;
+                for (const QByteArrayView field : {r.item, r.scarcity, r.cost})
+                    bound += field.size() + field.count('"') + field.count('\\');
+            };
+            roller::Xoshiro256 source = start;
+            tables::Draw &draw = draws.front();
+            if (request.unique) {
+                draw.unique(source, request.count, measure);
+            } else {
+                tables::Result result;
+                for (int i = 0; i < request.count && bound <= request.maxOutput; ++i) {
+                    draw.next(source, result);
+                    measure(result);
+                }
+            }
+            if (bound > request.maxOutput)
+                return refuse(QStringLiteral("%1 results of '%2' could print more than %3 bytes, the most "
+                                             "--max-output lets a run print; ask for fewer or raise it")
+                                  .arg(request.count)
+                                  .arg(category)
+                                  .arg(request.maxOutput));
+        }
     }
 
     BlockWriter writer(out);
@@ -604,15 +727,12 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             writeBookList(writer, *book);
         break;
     case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
-    case Request::Mode::Check: writeCheck(writer, draws, *book, !request.filter.isEmpty()); break;
+    case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
     case Request::Mode::Roll:
     case Request::Mode::Table: {
         // Unseeded, the source starts from the system's entropy and is
         // reseeded from the time of day, as a click on a category button
         // does. Each pass over the results starts from a copy of it.
-        roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
-        if (!request.seed)
-            start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
         tables::Draw &draw = draws.front();
         const Results results = [&](const std::function<void(const tables::Result &)> &take) {
             roller::Xoshiro256 source = start;

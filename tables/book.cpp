@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -55,6 +57,8 @@ struct BookBuilder {
             for (int k = 1; k <= source.rowCount(); ++k) {
                 const catalogue::ItemRow &row = source.row(k);
                 table.rows.push_back({plain(row.name), plain(row.scarcity), plain(row.cost), 1, 0, -1});
+                table.longest =
+                    std::max(table.longest, qint64(row.name.size() + row.scarcity.size() + row.cost.size()));
             }
             setWeights(table);
             book.m_tables.push_back(std::move(table));
@@ -136,9 +140,39 @@ struct BookBuilder {
         return true;
     }
 
-    // Compiles one field; names are kept in `names` (one per table part) to
-    // be resolved once every table of the file is known.
-    bool compile(const QByteArray &text, int line, Field &field, std::vector<QString> &names)
+    // One copy of each name for all the parts that name it.
+    std::unordered_map<std::string_view, QByteArray> nameCopies;
+    QByteArray sharedName(QByteArrayView name)
+    {
+        const std::string_view key(name.data(), std::size_t(name.size()));
+        if (const auto known = nameCopies.find(key); known != nameCopies.end())
+            return known->second;
+        const QByteArray copy = name.toByteArray();
+        nameCopies.emplace(std::string_view(copy.constData(), std::size_t(copy.size())), copy);
+        return copy;
+    }
+
+    static bool isAscii(QByteArrayView text)
+    {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    // Whether text starts as parseDice() takes a dice roll: digits, then d
+    // or D with a digit after it unless digits came first.
+    static bool looksLikeDice(QByteArrayView text)
+    {
+        qsizetype i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i >= text.size() || (text[i] != 'd' && text[i] != 'D'))
+            return false;
+        return i > 0 || (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9');
+    }
+
+    // Compiles one field; the names of tables it rolls on are resolved once
+    // every table of the file is known.
+    bool compile(const QByteArray &text, int line, Field &field)
     {
         // Most fields roll nothing: they keep the file's bytes as they are.
         if (std::none_of(text.begin(), text.end(),
@@ -149,10 +183,20 @@ struct BookBuilder {
         QByteArray literal;
         const auto flush = [&] {
             if (!literal.isEmpty())
-                field.parts.push_back({Part::Kind::Text, literal});
+                field.parts.push_back({.kind = Part::Kind::Text, .text = literal});
             literal.clear();
         };
         for (qsizetype i = 0; i < text.size(); ++i) {
+            // Ordinary characters a run at a time.
+            qsizetype run = i;
+            while (run < text.size() && text[run] != '{' && text[run] != '}' && text[run] != '\\')
+                ++run;
+            if (run > i) {
+                literal.append(text.constData() + i, run - i);
+                i = run;
+                if (i == text.size())
+                    break;
+            }
             const char c = text[i];
             if (c == '\\' && i + 1 < text.size()
                 && (text[i + 1] == '{' || text[i + 1] == '}' || text[i + 1] == '\\')) {
@@ -163,16 +207,27 @@ struct BookBuilder {
             } else if (c == '{') {
                 const qsizetype close = text.indexOf('}', i + 1);
                 const qsizetype nested = text.indexOf('{', i + 1);
-                if (close < 0 || (nested >= 0 && nested < close))
+                // "{B\}": the escaped brace is a character, so nothing closes the '{'.
+                if (close < 0 || (nested >= 0 && nested < close) || text[close - 1] == '\\')
                     return fail(line,
                                 QStringLiteral("a '{' without its '}' (write \\{ for the character itself)"));
-                const QString inside = QString::fromUtf8(text.sliced(i + 1, close - i - 1)).trimmed();
+                const QByteArrayView bytes = QByteArrayView(text).sliced(i + 1, close - i - 1);
                 i = close;
+                flush();
+                Part part;
+                // A plain ASCII name is taken as it is: a million rows naming
+                // a table load without a trip through QString each.
+                const QByteArrayView name = trimSpaces(bytes);
+                if (!name.isEmpty() && isAscii(name) && !looksLikeDice(name)) {
+                    part.kind = Part::Kind::Table;
+                    part.text = sharedName(name);
+                    field.parts.push_back(part);
+                    continue;
+                }
+                const QString inside = QString::fromUtf8(bytes).trimmed();
                 if (inside.isEmpty())
                     return fail(line,
                                 QStringLiteral("'{}' rolls nothing: put a dice roll or a table name inside"));
-                flush();
-                Part part;
                 QString why;
                 if (parseDice(inside, part, why)) {
                     if (!why.isEmpty())
@@ -180,7 +235,6 @@ struct BookBuilder {
                 } else {
                     part.kind = Part::Kind::Table;
                     part.text = inside.toUtf8(); // the name as written, for showing the field again
-                    names.push_back(inside);
                 }
                 field.parts.push_back(part);
             } else {
@@ -196,17 +250,8 @@ struct BookBuilder {
         return true;
     }
 
-    // Unresolved names by table, row and part, in the order they appear.
-    struct Pending {
-        int table, row;
-        Field Row::*field;
-        std::size_t part;
-        QString name;
-    };
-
     bool build(const TextFile &text, const QString &firstName)
     {
-        std::vector<Pending> pending;
         for (const TextTable &source : text.tables) {
             Table table;
             table.name = source.name.isEmpty() ? firstName : source.name;
@@ -216,7 +261,9 @@ struct BookBuilder {
             QString why;
             if (!source.name.isEmpty() && parseDice(source.name, dice, why))
                 return fail(source.line,
-                            QStringLiteral("a table cannot be named '%1': {%1} rolls dice").arg(source.name));
+                            QStringLiteral("a table cannot be named '%1': {%1} would read as a "
+                                           "dice roll, not as the table")
+                                .arg(source.name));
             if (source.name.isEmpty()) {
                 book.m_unnamed = int(book.m_tables.size());
             } else {
@@ -242,15 +289,8 @@ struct BookBuilder {
                 for (auto [from, to] :
                      {std::pair{&TextRow::item, &Row::item}, std::pair{&TextRow::scarcity, &Row::scarcity},
                       std::pair{&TextRow::cost, &Row::cost}}) {
-                    std::vector<QString> names;
-                    Field &field = row.*to;
-                    if (!compile(textRow.*from, row.line, field, names))
+                    if (!compile(textRow.*from, row.line, row.*to))
                         return false;
-                    std::size_t n = 0;
-                    for (std::size_t p = 0; p < field.parts.size(); ++p)
-                        if (field.parts[p].kind == Part::Kind::Table)
-                            pending.push_back(
-                                {int(book.m_tables.size()), int(table.rows.size()), to, p, names[n++]});
                 }
                 // A row that is nothing but a roll on a table stands for a
                 // whole row of it: item, scarcity and cost.
@@ -267,15 +307,24 @@ struct BookBuilder {
         book.m_fileTables = int(book.m_tables.size());
         addBuiltIns(book);
 
-        for (const Pending &p : pending) {
-            Row &row = book.m_tables[std::size_t(p.table)].rows[std::size_t(p.row)];
-            const int found = book.find(p.name);
-            if (found < 0)
-                return fail(
-                    row.line,
-                    QStringLiteral("no table named '%1'; the tables are %2").arg(p.name, tableList()));
-            (row.*(p.field)).parts[p.part].table = found;
-        }
+        // Names in the order they appear. Files name the same few tables
+        // over and over: each name is looked up once.
+        QHash<QByteArray, int> resolved;
+        for (int t = 0; t < book.m_fileTables; ++t)
+            for (Row &row : book.m_tables[std::size_t(t)].rows)
+                for (Field *field : {&row.item, &row.scarcity, &row.cost})
+                    for (Part &part : field->parts) {
+                        if (part.kind != Part::Kind::Table)
+                            continue;
+                        auto known = resolved.constFind(part.text);
+                        if (known == resolved.constEnd())
+                            known = resolved.insert(part.text, book.find(QString::fromUtf8(part.text)));
+                        if (*known < 0)
+                            return fail(row.line,
+                                        QStringLiteral("no table named '%1'; the tables are %2")
+                                            .arg(QString::fromUtf8(part.text), tableList()));
+                        part.table = *known;
+                    }
         for (int t = 0; t < book.m_fileTables; ++t) {
             for (Row &row : book.m_tables[std::size_t(t)].rows)
                 if (row.standsFor == WholeRow)
@@ -307,6 +356,25 @@ struct BookBuilder {
         return out;
     }
 
+    // The most bytes a dice roll can print: the digits and sign of its
+    // lowest or its highest total, whichever is wider.
+    static qint64 widestRoll(const Part &part)
+    {
+        std::int64_t low = part.count, high = std::int64_t(part.count) * part.sides;
+        if (part.op == '+') {
+            low += part.operand;
+            high += part.operand;
+        } else if (part.op == '-') {
+            low -= part.operand;
+            high -= part.operand;
+        } else if (part.op == '*') {
+            low *= part.operand;
+            high *= part.operand;
+        }
+        const auto width = [](std::int64_t v) { return qint64(QByteArray::number(qlonglong(v)).size()); };
+        return std::max(width(low), width(high));
+    }
+
     // Refuses cycles, chains of more than MaxDepth references and rows whose
     // rolled result could pass MaxResultBytes; the longest result of each
     // table is worked out on the way, once per table.
@@ -325,7 +393,7 @@ struct BookBuilder {
                 if (part.kind == Part::Kind::Text)
                     length += part.text.size();
                 else if (part.kind == Part::Kind::Dice)
-                    length += 13; // a sign and 12 digits cover 100 dice of 1000 times 1000000
+                    length += widestRoll(part);
                 else
                     length += longestItem[std::size_t(part.table)];
                 length = std::min(length, qint64(1) << 40);
@@ -371,13 +439,16 @@ struct BookBuilder {
                 }
                 const qint64 rowItem = fieldLength(row.item);
                 const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
-                if (row.rolls && rowResult > MaxResultBytes)
-                    return fail(row.line, QStringLiteral("a result of this row could be longer than 1 MiB"));
+                if (rowResult > MaxResultBytes)
+                    return fail(row.line,
+                                row.rolls ? QStringLiteral("a result of this row could be longer than 1 MiB")
+                                          : QStringLiteral("this row is longer than 1 MiB"));
                 item = std::max(item, rowItem);
                 result = std::max(result, rowResult);
             }
             longestItem[std::size_t(t)] = item;
             longestResult[std::size_t(t)] = result;
+            book.m_tables[std::size_t(t)].longest = result;
             path.pop_back();
             state[std::size_t(t)] = Done;
             return true;
@@ -647,7 +718,7 @@ QByteArray sourceText(const Field &field)
         }))
         return field.text;
     QByteArray out;
-    const Part plain{Part::Kind::Text, field.text};
+    const Part plain{.kind = Part::Kind::Text, .text = field.text};
     const std::vector<Part> &parts = field.isPlain() ? std::vector<Part>{plain} : field.parts;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const Part &part = parts[p];
@@ -703,11 +774,13 @@ int categoryNamed(const QString &text)
         const int n = text.toInt();
         return n >= 1 && n <= catalogue::CategoryCount ? n : 0;
     }
-    const QString key = nameKey(text);
-    for (int c = 1; c <= catalogue::CategoryCount; ++c)
-        if (key == shortName(c))
-            return c;
-    return 0;
+    static const QStringList names = [] {
+        QStringList all;
+        for (int c = 1; c <= catalogue::CategoryCount; ++c)
+            all << shortName(c);
+        return all;
+    }();
+    return int(names.indexOf(nameKey(text))) + 1;
 }
 
 } // namespace tables

@@ -26,13 +26,15 @@ inline constexpr int MaxDepth = 16; // tables in the longest chain of references
 inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
 
 // One piece of a field: literal text, a dice roll or a roll on a table.
+// Its members are ordered to pack it into 48 bytes: a file may hold
+// millions of parts.
 struct Part {
-    enum class Kind { Text, Dice, Table } kind = Kind::Text;
+    enum class Kind : char { Text, Dice, Table } kind = Kind::Text;
+    char op = 0;              // Kind::Dice: 0, '+', '-' or '*'
+    int table = -1;           // Kind::Table: index into Book::tables()
     QByteArray text;          // Kind::Text; for Kind::Table, the name as written
     int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
-    char op = 0;              // 0, '+', '-' or '*'
     std::int64_t operand = 0;
-    int table = -1; // Kind::Table: index into Book::tables()
 };
 
 // A field as written, compiled. A field that rolls nothing keeps its text
@@ -57,6 +59,7 @@ struct Table {
     int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
     int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
+    qint64 longest = 0; // the most bytes of item, scarcity and cost one result of it can take
     roller::WeightedRows weights;
 };
 

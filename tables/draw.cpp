@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -17,17 +18,19 @@ namespace {
 // A rolled field that passes the filter less often than this is drawn
 // straight from its passing outcomes; a likelier one is rolled again until
 // it passes, a few times at most.
-constexpr double RarelyPasses = 0.25;
+constexpr long double RarelyPasses = 0.25;
 // The most outcomes a field is weighed through, one by one.
 constexpr qsizetype MaxOutcomes = 100'000;
 
-using Outcomes = QHash<QByteArray, double>; // text and its chance
+// Distinct texts and their chances.
+using Outcomes = std::vector<std::pair<QByteArray, long double>>;
 
 // The chance of each total of count dice of sides sides. Each new total is
 // the mean of a window of `sides` earlier totals. A window is summed from
-// running totals taken from its own end of the range, so a far tail of 10^-30
+// running totals taken from its own end of the range, so a far tail of 10^-300
 // comes out as exactly as the middle: a window slid across the middle would
-// keep only rounding error by the time it reached the far tail.
+// keep only rounding error by the time it reached the far tail. Doubles
+// hold the least of them, 1000^-100, and cost a third of long doubles.
 const std::vector<double> &diceTotals(int count, int sides)
 {
     static std::map<std::pair<int, int>, std::vector<double>> cache;
@@ -60,48 +63,162 @@ const std::vector<double> &diceTotals(int count, int sides)
     return totals;
 }
 
-struct Weigher {
-    const Book &book;
-    QHash<int, Outcomes> items; // by table: its rolled items
-    bool tooMany = false;
+// Whether a character can stand in the amount of a price: "1,000.5".
+bool amountCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == ',' || c == '.' || c == ' ';
+}
 
-    // Joins every outcome of a with every outcome of b.
-    Outcomes join(const Outcomes &a, const Outcomes &b)
+// Whether text has a character that cannot be in an amount with two more
+// that are not spaces after it: whatever follows, that character stays in
+// the amount, and no text that starts so is a price.
+bool neverAPrice(QByteArrayView text)
+{
+    int after = 0; // characters that are not spaces, counted from the end
+    for (qsizetype i = text.size(); i-- > 0;) {
+        if (after >= 2 && !amountCharacter(text[i]))
+            return true;
+        if (text[i] != ' ')
+            ++after;
+    }
+    return false;
+}
+
+// Weighs the outcomes of fields: every text a field can roll, with its
+// chance. A cost is weighed as a price, by what decides its number: the
+// texts that can no longer become a price are one outcome, and a whole
+// number longer than any bound is one such number, so a literal around the
+// dice adds nothing and a long run of digits stays one outcome.
+struct Weigher {
+    static inline const QByteArray NoPrice = QByteArrayLiteral("\x01"); // control characters are never read
+    const Book &book;
+    qsizetype longest = -1;     // whole digits of copper in the most a price may cost; -1 for no most
+    QHash<int, Outcomes> items; // by table: its rolled items
+    qint64 work = 0;
+    bool tooMany = false, tooMuchWork = false;
+
+    bool failed() const { return tooMany || tooMuchWork; }
+
+    // The outcome a price's text so far stands for: itself, or NoPrice when
+    // no text that starts with it can pass.
+    QByteArray priceKey(const QByteArray &text) const
     {
-        Outcomes out;
-        if (qsizetype(a.size()) * b.size() > MaxOutcomes) {
+        if (text == NoPrice || neverAPrice(text))
+            return NoPrice;
+        if (longest < 0)
+            return text;
+        // Digits, and perhaps a point and digits: more whole digits than the
+        // most a price may cost stay more, whatever follows.
+        qsizetype i = 0;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        while (i < text.size() && text[i] == '0')
+            ++i;
+        const qsizetype from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        const qsizetype whole = i - from;
+        if (whole <= longest)
+            return text;
+        if (i < text.size() && text[i] == '.')
+            ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i == text.size() ? NoPrice : text;
+    }
+
+    // Counts the work of one outcome made: its bytes, and as much again
+    // for what making and keeping it costs besides.
+    void spend(qsizetype bytes)
+    {
+        work += bytes + 64;
+        if (work > MaxFilterWork)
+            tooMuchWork = true;
+    }
+
+    // Every outcome of a followed by every outcome of b.
+    Outcomes join(const Outcomes &a, const Outcomes &b, bool price)
+    {
+        if (qsizetype(a.size()) * qsizetype(b.size()) > MaxOutcomes) {
             tooMany = true;
-            return out;
+            return {};
         }
-        for (auto i = a.begin(); i != a.end(); ++i)
-            for (auto j = b.begin(); j != b.end(); ++j)
-                out[i.key() + j.key()] += i.value() * j.value();
+        // Distinct texts joined to one text stay distinct: no merging then,
+        // but for the texts that can no longer pass, gathered in one.
+        const bool merge = a.size() > 1 && b.size() > 1;
+        Outcomes out;
+        out.reserve(a.size() * b.size());
+        QHash<QByteArray, std::size_t> at;
+        long double never = 0;
+        bool anyNever = false;
+        for (const auto &[bText, bChance] : b) {
+            const bool ends = price && neverAPrice(bText);
+            for (const auto &[aText, aChance] : a) {
+                const long double chance = aChance * bChance;
+                QByteArray text = ends || aText == NoPrice ? NoPrice
+                    : price                                ? priceKey(aText + bText)
+                                                           : aText + bText;
+                spend(text.size());
+                if (tooMuchWork)
+                    return {};
+                if (price && text == NoPrice) {
+                    never += chance;
+                    anyNever = true;
+                    continue;
+                }
+                if (!merge) {
+                    out.emplace_back(std::move(text), chance);
+                    continue;
+                }
+                const auto known = at.constFind(text);
+                if (known != at.constEnd()) {
+                    out[*known].second += chance;
+                } else {
+                    at.insert(text, out.size());
+                    out.emplace_back(std::move(text), chance);
+                }
+            }
+        }
+        if (anyNever)
+            out.emplace_back(NoPrice, never);
         return out;
     }
 
-    Outcomes field(const Field &f)
+    Outcomes field(const Field &f, bool price)
     {
-        Outcomes out{{f.text, 1.0}};
+        Outcomes out{{price ? priceKey(f.text) : f.text, 1.0L}};
         for (const Part &part : f.parts) {
             Outcomes piece;
             switch (part.kind) {
-            case Part::Kind::Text: piece.insert(part.text, 1.0); break;
+            case Part::Kind::Text: piece.emplace_back(part.text, 1.0L); break;
             case Part::Kind::Dice: {
+                // Working out the totals takes count windows over each of
+                // up to count * sides totals: that is work too.
+                work += qint64(part.count) * part.count * part.sides / 4;
                 const std::vector<double> &totals = diceTotals(part.count, part.sides);
+                piece.reserve(totals.size());
                 for (std::size_t s = std::size_t(part.count); s < totals.size(); ++s) {
                     std::int64_t v = std::int64_t(s);
                     v = part.op == '+'   ? v + part.operand
                         : part.op == '-' ? v - part.operand
                         : part.op == '*' ? v * part.operand
                                          : v;
-                    piece[QByteArray::number(qlonglong(v))] += totals[s];
+                    // Each total is one outcome: "*0" makes them all one.
+                    QByteArray text = QByteArray::number(qlonglong(v));
+                    if (!piece.empty() && piece.back().first == text)
+                        piece.back().second += totals[s];
+                    else
+                        piece.emplace_back(std::move(text), totals[s]);
                 }
+                spend(qsizetype(piece.size()) * 8);
                 break;
             }
             case Part::Kind::Table: piece = item(part.table); break;
             }
-            out = join(out, piece);
-            if (tooMany)
+            if (failed())
+                return {};
+            out = join(out, piece, price);
+            if (failed())
                 return {};
         }
         return out;
@@ -112,19 +229,32 @@ struct Weigher {
         if (auto at = items.find(table); at != items.end())
             return *at;
         const Table &t = book.tables()[std::size_t(table)];
-        Outcomes out;
-        const double total = double(t.weights.totalWeight());
+        QHash<QByteArray, long double> sum;
+        const long double total = t.weights.totalWeight();
         for (const Row &row : t.rows) {
-            const Outcomes of = row.standsFor >= 0 ? item(row.standsFor) : field(row.item);
-            if (tooMany || out.size() > MaxOutcomes) {
-                tooMany = true;
-                break;
+            const Outcomes of = row.standsFor >= 0 ? item(row.standsFor) : field(row.item, false);
+            if (failed() || sum.size() > MaxOutcomes) {
+                tooMany = tooMany || !tooMuchWork;
+                return items[table];
             }
-            for (auto i = of.begin(); i != of.end(); ++i)
-                out[i.key()] += i.value() * row.weight / total;
+            for (const auto &[text, chance] : of)
+                sum[text] += chance * row.weight / total;
         }
-        return items[table] = out;
+        Outcomes out;
+        out.reserve(std::size_t(sum.size()));
+        for (auto i = sum.cbegin(); i != sum.cend(); ++i)
+            out.emplace_back(i.key(), i.value());
+        return items[table] = std::move(out);
     }
+};
+
+// What a rolled field gives a filter: the chance that it passes, whether
+// it always does, and, when it rarely passes, the passing outcomes with
+// running totals of their chances, to be drawn from directly.
+struct FieldWeight {
+    long double pass = 0;
+    bool certain = false;
+    std::vector<std::pair<QByteArray, long double>> passing;
 };
 
 } // namespace
@@ -133,6 +263,8 @@ Chance times(const Chance &a, const Chance &b)
 {
     Chance c;
     c.value = a.value * b.value;
+    if (a.rest >= 0 || b.rest >= 0) // 1 - ab = (1 - a) + a (1 - b), kept where it is small
+        c.rest = a.left() + a.value * b.left();
     if (a.denominator == 0 || b.denominator == 0)
         return c;
     const unsigned long long g1 = std::max(std::gcd(a.numerator, b.denominator), 1ULL);
@@ -171,7 +303,7 @@ Chance plus(const Chance &a, const Chance &b)
     return c;
 }
 
-Chance fraction(unsigned long long numerator, unsigned long long denominator, double value)
+Chance fraction(unsigned long long numerator, unsigned long long denominator, long double value)
 {
     const unsigned long long g = std::gcd(numerator, denominator);
     return {numerator / (g ? g : 1), denominator / (g ? g : 1), value};
@@ -179,16 +311,30 @@ Chance fraction(unsigned long long numerator, unsigned long long denominator, do
 
 } // namespace
 
-std::optional<double> copperValue(QByteArrayView text)
+std::strong_ordering operator<=>(const Copper &a, const Copper &b)
+{
+    // Without leading zeros the longer whole part is the larger; without
+    // trailing zeros the fractions compare digit by digit.
+    if (a.whole.size() != b.whole.size())
+        return a.whole.size() <=> b.whole.size();
+    if (const int c = a.whole.compare(b.whole); c != 0)
+        return c <=> 0;
+    return a.fraction.compare(b.fraction) <=> 0;
+}
+
+std::optional<Copper> copperValue(QByteArrayView text)
 {
     text = trimSpaces(text);
     if (text.size() < 3)
         return std::nullopt;
-    static constexpr std::pair<const char *, double> coins[] = {
-        {"cp", 1}, {"sp", 10}, {"ep", 50}, {"gp", 100}, {"pp", 1000}};
+    // Each coin in copper: a multiplier of 1 or 5 and a power of ten.
+    static constexpr struct {
+        char name[3];
+        int times, shift;
+    } coins[] = {{"cp", 1, 0}, {"sp", 1, 1}, {"ep", 5, 1}, {"gp", 1, 2}, {"pp", 1, 3}};
     const QByteArray unit = text.last(2).toByteArray().toLower();
     const auto coin =
-        std::find_if(std::begin(coins), std::end(coins), [&](const auto &c) { return unit == c.first; });
+        std::find_if(std::begin(coins), std::end(coins), [&](const auto &c) { return unit == c.name; });
     if (coin == std::end(coins))
         return std::nullopt;
     const QByteArrayView amount = trimSpaces(text.first(text.size() - 2));
@@ -208,23 +354,55 @@ std::optional<double> copperValue(QByteArrayView text)
     for (const char c : digits)
         if ((c < '0' || c > '9') && c != '.')
             return std::nullopt;
-    bool ok = false;
-    const double value = digits.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return value * coin->second;
+    qsizetype point = digits.indexOf('.');
+    if (point < 0)
+        point = digits.size();
+    else
+        digits.remove(point, 1);
+    if (coin->times == 5) { // digits times 5, carried from the right
+        int carry = 0;
+        for (qsizetype i = digits.size(); i-- > 0;) {
+            const int d = (digits[i] - '0') * 5 + carry;
+            digits[i] = char('0' + d % 10);
+            carry = d / 10;
+        }
+        if (carry) {
+            digits.prepend(char('0' + carry));
+            ++point;
+        }
+    }
+    point += coin->shift;
+    if (digits.size() < point)
+        digits.append(QByteArray(point - digits.size(), '0'));
+    Copper copper{digits.first(point), digits.sliced(point)};
+    qsizetype zeros = 0;
+    while (zeros < copper.whole.size() && copper.whole[zeros] == '0')
+        ++zeros;
+    copper.whole.remove(0, zeros);
+    while (copper.fraction.endsWith('0'))
+        copper.fraction.chop(1);
+    return copper;
+}
+
+QByteArray foldedScarcity(QByteArrayView text)
+{
+    const QByteArrayView trimmed = trimSpaces(text);
+    for (const char c : trimmed)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromUtf8(trimmed).toCaseFolded().toUtf8();
+    return trimmed.toByteArray().toLower(); // ASCII: the same fold, cheaper
 }
 
 bool Filter::acceptsScarcity(QByteArrayView scarcity) const
 {
-    return scarcities.isEmpty() || scarcities.contains(trimSpaces(scarcity).toByteArray().toLower());
+    return scarcities.isEmpty() || scarcities.contains(foldedScarcity(scarcity));
 }
 
 bool Filter::acceptsCost(QByteArrayView cost) const
 {
     if (!minCost && !maxCost)
         return true;
-    const std::optional<double> value = copperValue(cost);
+    const std::optional<Copper> value = copperValue(cost);
     return value && (!minCost || *value >= *minCost) && (!maxCost || *value <= *maxCost);
 }
 
@@ -247,143 +425,221 @@ QByteArray Chance::text() const
 
 QByteArray Chance::percent() const
 {
-    const double p = value * 100;
-    if (p <= 0 || p >= 100)
-        return p <= 0 ? QByteArrayLiteral("0%") : QByteArrayLiteral("100%");
-    // Two decimals, or three significant digits for smaller chances, never
-    // in exponent form and never rounded to "0%".
-    const int decimals = p >= 0.01 ? 2 : std::min(2 - int(std::floor(std::log10(p))), 40);
-    char digits[64];
-    char *end = std::to_chars(digits, digits + sizeof digits - 1, p, std::chars_format::fixed, decimals).ptr;
-    *end++ = '%';
-    return QByteArray(digits, end - digits);
+    // A chance that is not nothing never shows as 0%, nor one that is not
+    // certain as 100%: two decimals, three significant digits below 0.01%,
+    // an exponent below 0.000001%, and within 0.01% of certain what is
+    // left of it.
+    const auto written = [](long double p) {
+        char digits[64];
+        const int n = p < 1e-6L
+            ? std::snprintf(digits, sizeof digits, "%.1Le%%", p)
+            : std::snprintf(digits, sizeof digits, "%.*Lf%%",
+                            p >= 0.01L ? 2 : 2 - int(std::floor(std::log10(double(p)))), p);
+        return QByteArray(digits, n);
+    };
+    const long double p = value * 100, unsure = left() * 100;
+    if (p <= 0)
+        return QByteArrayLiteral("0%");
+    if (unsure <= 0)
+        return QByteArrayLiteral("100%");
+    return unsure < 0.01L ? "100% - " + written(unsure) : written(p);
 }
 
-Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
-    : m_book(std::move(book)), m_table(table), m_filter(std::move(filter))
-{
-    const std::size_t n = m_book->tables().size();
-    m_pass.resize(n);
-    m_cumulative.resize(n);
-    Weigher weigher{*m_book, {}, false};
+// The pass chance of every row of every table a draw reaches, for one book
+// and one filter, worked out once and shared by the draws of every table.
+struct Draw::Weighing {
+    std::shared_ptr<const Book> book;
+    Filter filter;
+    Weigher weigher;
+    std::vector<std::vector<long double>> pass;       // by table and row
+    std::vector<std::vector<long double>> cumulative; // running totals of weight * pass
+    std::vector<std::vector<char>> certain;           // 1 where a row always passes
+    std::vector<signed char> exact; // by table: every row passes always or never; -1 not known yet
+    // Rows whose rolled fields rarely pass: their passing outcomes.
+    struct Passing {
+        std::shared_ptr<const FieldWeight> scarcity, cost;
+    };
+    QHash<qint64, Passing> passing;
+    // Fields weighed, by kind and text: rows that roll alike share the work.
+    QHash<QByteArray, std::shared_ptr<const FieldWeight>> fields;
+    QString error;
 
-    // Pass chances, each table after those its rows stand for.
-    std::function<void(int)> weigh = [&](int t) {
-        if (!m_cumulative[std::size_t(t)].empty() || !m_error.isEmpty())
+    Weighing(std::shared_ptr<const Book> b, Filter f)
+        : book(std::move(b)), filter(std::move(f)), weigher{*book, -1, {}, 0, false, false}
+    {
+        const std::size_t n = book->tables().size();
+        pass.resize(n);
+        cumulative.resize(n);
+        certain.resize(n);
+        exact.assign(n, -1);
+        if (filter.maxCost)
+            weigher.longest = std::max<qsizetype>(filter.maxCost->whole.size(), 1);
+    }
+
+    long double tablePass(int t) const
+    {
+        const long double total = book->tables()[std::size_t(t)].weights.totalWeight();
+        const auto &c = cumulative[std::size_t(t)];
+        return c.empty() || total == 0 ? 0 : c.back() / total;
+    }
+
+    std::shared_ptr<const FieldWeight> weighField(const Field &f, bool price, const Row &row,
+                                                  const Table &table)
+    {
+        const QByteArray key = (price ? "c" : "s") + sourceText(f);
+        if (const auto known = fields.constFind(key); known != fields.constEnd())
+            return *known;
+        const Outcomes outcomes = weigher.field(f, price);
+        if (weigher.failed()) {
+            const QString what = price ? QStringLiteral("cost") : QStringLiteral("scarcity");
+            error = weigher.tooMany
+                ? QStringLiteral("the %1 of line %2 of '%3' can come out in too many ways to filter on")
+                      .arg(what)
+                      .arg(row.line)
+                      .arg(table.name)
+                : QStringLiteral("the %1 of line %2 of '%3' takes too much work to filter on: a filter "
+                                 "weighs at most 64 MiB of outcomes")
+                      .arg(what)
+                      .arg(row.line)
+                      .arg(table.name);
+            return nullptr;
+        }
+        auto weight = std::make_shared<FieldWeight>();
+        weight->certain = true;
+        std::vector<std::pair<QByteArray, long double>> passes;
+        for (const auto &[text, chance] : outcomes) {
+            const bool ok =
+                text != Weigher::NoPrice && (price ? filter.acceptsCost(text) : filter.acceptsScarcity(text));
+            weight->certain = weight->certain && ok;
+            if (ok)
+                passes.emplace_back(text, weight->pass += chance);
+        }
+        if (weight->pass > 0 && weight->pass < RarelyPasses)
+            weight->passing = std::move(passes);
+        weight->pass = std::min(weight->pass, 1.0L);
+        fields.insert(key, weight);
+        return weight;
+    }
+
+    // Pass chances of table t, after those of the tables its rows stand for.
+    void weigh(int t)
+    {
+        if (!cumulative[std::size_t(t)].empty() || !error.isEmpty())
             return;
-        const Table &tab = m_book->tables()[std::size_t(t)];
-        std::vector<double> pass(tab.rows.size(), 1.0);
-        for (std::size_t i = 0; i < tab.rows.size() && m_error.isEmpty(); ++i) {
+        const Table &tab = book->tables()[std::size_t(t)];
+        std::vector<long double> p(tab.rows.size(), 1.0L);
+        std::vector<char> sure(tab.rows.size(), 1);
+        for (std::size_t i = 0; i < tab.rows.size() && error.isEmpty(); ++i) {
             const Row &row = tab.rows[i];
             if (row.standsFor >= 0) {
                 weigh(row.standsFor);
-                pass[i] = m_error.isEmpty() ? tablePass(row.standsFor) : 0;
+                if (!error.isEmpty())
+                    return;
+                p[i] = tablePass(row.standsFor);
+                const auto &target = certain[std::size_t(row.standsFor)];
+                sure[i] = std::all_of(target.begin(), target.end(), [](char c) { return c == 1; });
                 continue;
             }
-            if (m_filter.isEmpty())
+            if (filter.isEmpty())
                 continue;
-            double p = 1;
-            const auto weighField = [&](const Field &f, const char *what, auto &&test, Outcome &keep) {
-                if (f.isPlain())
-                    return test(f.plainText()) ? 1.0 : 0.0;
-                const Outcomes outcomes = weigher.field(f);
-                if (weigher.tooMany) {
-                    m_error =
-                        QStringLiteral("the %1 of line %2 of '%3' can come out in too many ways to filter on")
-                            .arg(QLatin1String(what))
-                            .arg(row.line)
-                            .arg(tab.name);
-                    return 0.0;
+            Passing kept;
+            for (const bool price : {false, true}) {
+                const Field &f = price ? row.cost : row.scarcity;
+                if (price ? (!filter.minCost && !filter.maxCost) : filter.scarcities.isEmpty())
+                    continue;
+                if (p[i] == 0)
+                    break;
+                if (f.isPlain()) {
+                    const bool passes = price ? filter.acceptsCost(f.text) : filter.acceptsScarcity(f.text);
+                    p[i] = passes ? p[i] : 0;
+                    sure[i] = sure[i] && passes;
+                    continue;
                 }
-                double sum = 0;
-                Outcome passing;
-                for (auto o = outcomes.begin(); o != outcomes.end(); ++o)
-                    if (test(o.key()))
-                        passing.push_back({o.key(), sum += o.value()});
-                if (sum > 0 && sum < RarelyPasses)
-                    keep = std::move(passing);
-                return sum;
-            };
-            Passing passing;
-            if (!m_filter.scarcities.isEmpty())
-                p *= weighField(
-                    row.scarcity, "scarcity", [&](QByteArrayView s) { return m_filter.acceptsScarcity(s); },
-                    passing.scarcity);
-            if (p > 0 && (m_filter.minCost || m_filter.maxCost))
-                p *= weighField(
-                    row.cost, "cost", [&](QByteArrayView c) { return m_filter.acceptsCost(c); },
-                    passing.cost);
-            pass[i] = std::min(p, 1.0);
-            if (p > 0 && (!passing.scarcity.empty() || !passing.cost.empty()))
-                m_passing.insert((qint64(t) << 32) | qint64(i + 1), std::move(passing));
+                const std::shared_ptr<const FieldWeight> w = weighField(f, price, row, tab);
+                if (!w)
+                    return;
+                p[i] *= w->pass;
+                sure[i] = sure[i] && w->certain;
+                if (!w->passing.empty())
+                    (price ? kept.cost : kept.scarcity) = w;
+            }
+            if (p[i] == 0)
+                sure[i] = 0;
+            if (p[i] > 0 && (kept.scarcity || kept.cost))
+                passing.insert((qint64(t) << 32) | qint64(i + 1), kept);
         }
-        std::vector<double> cumulative;
-        cumulative.reserve(tab.rows.size());
-        double total = 0;
+        std::vector<long double> running;
+        running.reserve(tab.rows.size());
+        long double total = 0;
         for (std::size_t i = 0; i < tab.rows.size(); ++i)
-            cumulative.push_back(total += tab.rows[i].weight * pass[i]);
-        m_pass[std::size_t(t)] = std::move(pass);
-        m_cumulative[std::size_t(t)] = std::move(cumulative);
-    };
-    weigh(m_table);
+            running.push_back(total += tab.rows[i].weight * p[i]);
+        pass[std::size_t(t)] = std::move(p);
+        certain[std::size_t(t)] = std::move(sure);
+        cumulative[std::size_t(t)] = std::move(running);
+    }
+};
+
+Draw::Draw(std::shared_ptr<const Book> book, int table, Filter filter)
+    : Draw(std::make_shared<Weighing>(std::move(book), std::move(filter)), table)
+{}
+
+Draw::Draw(std::shared_ptr<Weighing> weighing, int table)
+    : m_book(weighing->book), m_table(table), m_filter(weighing->filter), m_weighing(std::move(weighing))
+{
+    m_weighing->weigh(m_table);
+    m_error = m_weighing->error;
     m_nothingPasses = m_error.isEmpty() && rowsThatCanPass() == 0;
     if (m_nothingPasses)
         m_error = QStringLiteral("no row of '%1' can pass").arg(this->table().name);
 }
 
-double Draw::passChance(int table, int row) const
+long double Draw::passChance(int table, int row) const
 {
-    return m_pass[std::size_t(table)][std::size_t(row - 1)];
-}
-
-double Draw::tablePass(int table) const
-{
-    const auto &cumulative = m_cumulative[std::size_t(table)];
-    const double total = double(m_book->tables()[std::size_t(table)].weights.totalWeight());
-    return cumulative.empty() || total == 0 ? 0 : cumulative.back() / total;
+    return m_weighing->pass[std::size_t(table)][std::size_t(row - 1)];
 }
 
 int Draw::rowsThatCanPass() const
 {
-    const auto &pass = m_pass[std::size_t(m_table)];
-    return int(std::count_if(pass.begin(), pass.end(), [](double p) { return p > 0; }));
+    const auto &pass = m_weighing->pass[std::size_t(m_table)];
+    return int(std::count_if(pass.begin(), pass.end(), [](long double p) { return p > 0; }));
 }
 
 void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &result)
 {
-    if (m_filter.isEmpty() || passChance(table, row) >= 1.0) {
+    if (m_filter.isEmpty() || m_weighing->certain[std::size_t(table)][std::size_t(row - 1)]) {
         tables::rollRow(*m_book, table, row, source, result);
         return;
     }
     // A field that rarely passes is drawn from its passing outcomes, in
     // their proportions; what is left is rolled again until it passes.
-    const auto pick = [&](const Outcome &outcomes) {
-        const double unit = source.next() * outcomes.back().second;
-        auto at = std::upper_bound(outcomes.begin(), outcomes.end(), unit,
-                                   [](double u, const auto &o) { return u < o.second; });
-        return QByteArrayView(at == outcomes.end() ? outcomes.back().first : at->first);
+    const auto pick = [&](const FieldWeight &w) {
+        const long double unit = source.next() * w.passing.back().second;
+        auto at = std::upper_bound(w.passing.begin(), w.passing.end(), unit,
+                                   [](long double u, const auto &o) { return u < o.second; });
+        return QByteArrayView(at == w.passing.end() ? w.passing.back().first : at->first);
     };
-    const auto passing = m_passing.constFind((qint64(table) << 32) | row);
+    const auto passing = m_weighing->passing.constFind((qint64(table) << 32) | row);
     do {
         tables::rollRow(*m_book, table, row, source, result);
-        if (passing != m_passing.constEnd()) {
-            if (!passing->scarcity.empty())
-                result.scarcity = pick(passing->scarcity);
-            if (!passing->cost.empty())
-                result.cost = pick(passing->cost);
+        if (passing != m_weighing->passing.constEnd()) {
+            if (passing->scarcity)
+                result.scarcity = pick(*passing->scarcity);
+            if (passing->cost)
+                result.cost = pick(*passing->cost);
         }
     } while (!m_filter.accepts(result.scarcity, result.cost));
 }
 
 void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow)
 {
-    const auto &cumulative = m_cumulative[std::size_t(table)];
-    const double unit = source.next() * cumulative.back();
+    const auto &cumulative = m_weighing->cumulative[std::size_t(table)];
+    const auto &pass = m_weighing->pass[std::size_t(table)];
+    const long double unit = source.next() * cumulative.back();
     std::size_t k =
         std::size_t(std::upper_bound(cumulative.begin(), cumulative.end(), unit) - cumulative.begin());
     k = std::min(k, cumulative.size() - 1);
     // Rounding may land on a row that cannot pass: take the next one that can.
-    while (m_pass[std::size_t(table)][k] == 0)
+    while (pass[k] == 0)
         k = k + 1 < cumulative.size() ? k + 1 : 0;
     if (topRow)
         *topRow = int(k) + 1;
@@ -411,14 +667,14 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
     // and takes it out in logarithmic time.
     const Table &tab = table();
     const std::size_t n = tab.rows.size();
-    std::vector<double> tree(n + 1, 0.0), weight(n, 0.0);
-    const auto add = [&](std::size_t i, double delta) {
+    std::vector<long double> tree(n + 1, 0.0L), weight(n, 0.0L);
+    const auto add = [&](std::size_t i, long double delta) {
         for (std::size_t j = i + 1; j <= n; j += j & (~j + 1))
             tree[j] += delta;
     };
-    double total = 0;
+    long double total = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        weight[i] = tab.rows[i].weight * m_pass[std::size_t(m_table)][i];
+        weight[i] = tab.rows[i].weight * m_weighing->pass[std::size_t(m_table)][i];
         add(i, weight[i]);
         total += weight[i];
     }
@@ -427,7 +683,7 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
         top *= 2;
     Result result;
     for (int drawn = 0; drawn < count; ++drawn) {
-        double unit = source.next() * total;
+        long double unit = source.next() * total;
         std::size_t at = 0;
         for (std::size_t step = top; step; step /= 2)
             if (at + step <= n && tree[at + step] <= unit) {
@@ -453,20 +709,36 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
 
 Chance Draw::rowChance(int t, std::size_t i) const
 {
-    // Fractions are exact while every pass chance of the table is 0 or 1.
-    if (m_exact.empty())
-        m_exact.assign(m_pass.size(), -1);
-    signed char &exact = m_exact[std::size_t(t)];
-    if (exact < 0)
-        exact = std::all_of(m_pass[std::size_t(t)].begin(), m_pass[std::size_t(t)].end(),
-                            [](double p) { return p == 0 || p == 1; });
+    // Fractions are exact while every row of the table passes always or never.
+    const auto &pass = m_weighing->pass[std::size_t(t)];
+    const auto &sure = m_weighing->certain[std::size_t(t)];
+    signed char &exact = m_weighing->exact[std::size_t(t)];
+    if (exact < 0) {
+        exact = 1;
+        for (std::size_t k = 0; k < pass.size() && exact; ++k)
+            exact = pass[k] == 0 || sure[k];
+    }
     const Table &tab = m_book->tables()[std::size_t(t)];
-    const auto &cumulative = m_cumulative[std::size_t(t)];
-    const double weighted = tab.rows[i].weight * m_pass[std::size_t(t)][i];
-    const double value = cumulative.back() > 0 ? weighted / cumulative.back() : 0;
-    if (!exact || cumulative.back() == 0)
-        return Chance{0, 0, value};
-    return fraction((unsigned long long)weighted, (unsigned long long)cumulative.back(), value);
+    const auto &cumulative = m_weighing->cumulative[std::size_t(t)];
+    const long double weighted = tab.rows[i].weight * pass[i];
+    const long double all = cumulative.back();
+    Chance c;
+    c.value = all > 0 ? weighted / all : 0;
+    // Near one, what is left is summed from the other rows: 1 - value
+    // would lose a rest of 10^-300 in rounding.
+    if (c.value > 0.5L) {
+        long double others = 0;
+        for (std::size_t k = 0; k < pass.size(); ++k)
+            if (k != i)
+                others += tab.rows[k].weight * pass[k];
+        c.rest = others / all;
+    }
+    if (exact && all > 0) {
+        const Chance f = fraction((unsigned long long)weighted, (unsigned long long)all, c.value);
+        c.numerator = f.numerator;
+        c.denominator = f.denominator;
+    }
+    return c;
 }
 
 const std::vector<FinalRow> &Draw::finalsOf(int t) const
@@ -489,7 +761,7 @@ const std::vector<FinalRow> &Draw::finalsOf(int t) const
     };
     std::map<int, Chance> throughTable; // rows standing for rows of each table, summed
     for (std::size_t i = 0; i < tab.rows.size(); ++i) {
-        if (m_pass[std::size_t(t)][i] == 0)
+        if (m_weighing->pass[std::size_t(t)][i] == 0)
             continue;
         const Chance c = rowChance(t, i);
         const int target = tab.rows[i].standsFor;
@@ -506,14 +778,22 @@ const std::vector<FinalRow> &Draw::finalsOf(int t) const
     return m_finals[t] = std::move(out);
 }
 
-std::vector<Draw::RowChance> Draw::chances() const
+std::vector<Draw::RowChance> Draw::chancesOf(int t) const
 {
+    m_weighing->weigh(t); // done already when a row of this draw's table leads there
     std::vector<RowChance> out;
-    const Table &tab = table();
+    if (!m_weighing->error.isEmpty())
+        return out;
+    const Table &tab = m_book->tables()[std::size_t(t)];
     out.reserve(tab.rows.size());
     for (std::size_t i = 0; i < tab.rows.size(); ++i)
-        out.push_back({int(i) + 1, rowChance(m_table, i), tab.rows[i].standsFor});
+        out.push_back({int(i) + 1, rowChance(t, i), tab.rows[i].standsFor});
     return out;
+}
+
+std::vector<Draw::RowChance> Draw::chances() const
+{
+    return chancesOf(m_table);
 }
 
 } // namespace tables

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <compare>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,14 +19,28 @@
 
 namespace tables {
 
+// An amount of copper pieces, exactly: the decimal digits before and after
+// the point, so that 110 cp and 1.1 gp are the same amount however long
+// the digits run.
+struct Copper {
+    QByteArray whole;    // digits, no leading zero ("" for none)
+    QByteArray fraction; // digits after the point, no trailing zero
+    friend bool operator==(const Copper &, const Copper &) = default;
+    friend std::strong_ordering operator<=>(const Copper &a, const Copper &b);
+};
+
 // A price in copper pieces: "50 gp", "5sp", "12 cp", "1.5 gp" (1 pp = 10 gp
 // = 20 ep = 100 sp = 1000 cp). None for "--" and anything else.
-std::optional<double> copperValue(QByteArrayView text);
+std::optional<Copper> copperValue(QByteArrayView text);
+
+// A scarcity as the filter compares it: spaces around it trimmed and every
+// letter folded to one case the Unicode way, so "É" and "é" match.
+QByteArray foldedScarcity(QByteArrayView text);
 
 // What a result must match to be kept.
 struct Filter {
-    QList<QByteArray> scarcities;           // lower case; empty keeps every scarcity
-    std::optional<double> minCost, maxCost; // in copper pieces, both ends kept
+    QList<QByteArray> scarcities;           // as foldedScarcity() gives them; empty keeps every scarcity
+    std::optional<Copper> minCost, maxCost; // both ends kept
     bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
     bool accepts(QByteArrayView scarcity, QByteArrayView cost) const;
     bool acceptsScarcity(QByteArrayView scarcity) const;
@@ -32,15 +48,26 @@ struct Filter {
 };
 
 // A chance as a fraction, when it can be written as one, and as a number.
+// The number carries its own long exponent range, so a chance of 10^-300
+// is not zero; what is left of one is kept apart when it is that small.
 struct Chance {
     unsigned long long numerator = 0, denominator = 0; // 0/0 when no fraction fits
-    double value = 0;
+    long double value = 0;
+    long double rest = -1; // 1 - value, worked out apart; -1 when 1 - value serves
+    long double left() const { return rest >= 0 ? rest : 1 - value; }
     QByteArray text() const;    // "3/500", or empty
-    QByteArray percent() const; // "0.60%"
+    QByteArray percent() const; // "0.60%", "1.0e-285%", "100% - 2.5e-12%"
 };
 
 // a * b, as a fraction while one fits.
 Chance times(const Chance &a, const Chance &b);
+
+// The most work a filter may take, in bytes of outcomes weighed, each
+// outcome counted 64 bytes more for making and keeping it (about a million
+// outcomes), and a quarter byte for each sum that gives a dice roll's
+// chances: past it the filter is refused with the reason. It bounds the
+// time of any filter at well under a second.
+inline constexpr qint64 MaxFilterWork = 64 * 1024 * 1024;
 
 // Where a row of a table finally leads, with its chance among the table's
 // results: the row itself, or the rows of other tables it stands for.
@@ -87,30 +114,27 @@ public:
     const std::vector<FinalRow> &finalsOf(int table) const;
 
 private:
-    struct Weighing; // pass chances by table and row
-    double passChance(int table, int row) const;
-    double tablePass(int table) const;
+    struct Weighing; // pass chances by table and row, shared by the draws of one filter
+    Draw(std::shared_ptr<Weighing> weighing, int table);
+    long double passChance(int table, int row) const;
     void rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow);
     void rollRow(int table, int row, roller::RandomSource &source, Result &result);
+    Chance rowChance(int table, std::size_t index) const;
 
     std::shared_ptr<const Book> m_book;
     int m_table;
     Filter m_filter;
     QString m_error;
-    // By table: each row's weight times its pass chance, running totals.
-    std::vector<std::vector<double>> m_pass;       // pass chance of each row
-    std::vector<std::vector<double>> m_cumulative; // running totals of weight * pass
-    // The passing outcomes of rolled fields that rarely pass, with running
-    // totals of their chances, by table and row.
-    using Outcome = std::vector<std::pair<QByteArray, double>>;
-    struct Passing {
-        Outcome scarcity, cost;
-    };
-    QHash<qint64, Passing> m_passing;
-    Chance rowChance(int table, std::size_t index) const;
+    std::shared_ptr<Weighing> m_weighing;
     mutable std::map<int, std::vector<FinalRow>> m_finals;
-    mutable std::vector<signed char> m_exact; // by table: -1 not known, 0 or 1
     bool m_nothingPasses = false;
+
+public:
+    // A draw from another table of the same book with the same filter,
+    // sharing the weighing already done: --check weighs every table.
+    Draw other(int table) const { return Draw(m_weighing, table); }
+    // The chances of every row of any table of the book, as chances() gives them.
+    std::vector<RowChance> chancesOf(int table) const;
 };
 
 } // namespace tables

@@ -73,7 +73,10 @@ std::uint32_t parseWeight(QByteArrayView text)
 // the line is not such a line. Sets error for a name it cannot hold.
 QString tableName(QByteArrayView content, QString &error)
 {
+    // Tabs after it are the empty cells a spreadsheet writes on that line.
     QByteArrayView line = trimSpaces(content);
+    while (line.endsWith('\t') || line.endsWith(' '))
+        line.chop(1);
     if (!line.startsWith('[') || !line.endsWith(']') || line.contains('\t'))
         return QString();
     const QString name = QString::fromUtf8(line.sliced(1, line.size() - 2)).trimmed();
@@ -88,6 +91,23 @@ QString tableName(QByteArrayView content, QString &error)
     if (name.isEmpty())
         error = QStringLiteral("'[]' names no table");
     return name.isEmpty() ? QString() : name;
+}
+
+// Whether a field is one reference to a table, "{Gems}": one pair of braces
+// around a name that is not a dice roll ("{2d6}", "{d20}").
+bool isWholeRowReference(QByteArrayView field)
+{
+    if (field.size() < 3 || !field.startsWith('{') || !field.endsWith('}'))
+        return false;
+    const QByteArrayView inside = trimSpaces(field.sliced(1, field.size() - 2));
+    if (inside.isEmpty() || inside.contains('{') || inside.contains('}') || inside.contains('\\'))
+        return false;
+    qsizetype i = 0;
+    while (i < inside.size() && inside[i] >= '0' && inside[i] <= '9')
+        ++i;
+    const bool dice = i + 1 < inside.size() && (inside[i] == 'd' || inside[i] == 'D') && inside[i + 1] >= '0'
+        && inside[i + 1] <= '9';
+    return !dice;
 }
 
 TextFile failure(int line, const QString &reason)
@@ -174,6 +194,10 @@ TextFile parseText(const QByteArray &bytes)
             }
             from = tab + 1;
         }
+        // A line that is only {Name} stands for a whole row of that table,
+        // as it does with the empty scarcity and cost written out.
+        if (fieldCount == 1 && isWholeRowReference(fields[0]))
+            fieldCount = 3;
         if (fieldCount < 3 || fieldCount > 4)
             return failure(lineNumber,
                            QStringLiteral("%1 tab-separated %2 where a row needs 3 or 4: "
@@ -200,10 +224,10 @@ TextFile parseText(const QByteArray &bytes)
         result.tables.back().rows.push_back(
             {fields[0].toByteArray(), fields[1].toByteArray(), fields[2].toByteArray(), weight, lineNumber});
     }
-    if (rowCount == 0)
-        return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     if (const TextTable *empty = emptyTable())
         return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+    if (rowCount == 0)
+        return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     return result;
 }
 

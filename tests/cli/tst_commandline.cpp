@@ -119,6 +119,9 @@ private slots:
     void writeErrorEndsWithStatus1_data();
     void writeErrorEndsWithStatus1();
     void helpCoversEveryOption();
+    void filtersKeepTheRightRows_data();
+    void filtersKeepTheRightRows();
+    void checkGrowsWithTheFile();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
 
@@ -135,6 +138,18 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
     writeFile(path(QStringLiteral("escape.tsv")), "Cup\tCommon\t1 cp\nJug\tCommon\t\x1b[2J2 cp\n");
     writeFile(path(QStringLiteral("loot.tsv")), LootTable);
+    QByteArray nest;
+    for (int i = 1; i <= 9; ++i)
+        nest += "[B" + QByteArray::number(i) + "]\n"
+            + (i < 9 ? ("{B" + QByteArray::number(i + 1) + "}").repeated(4) : QByteArray("ten bytes!"))
+            + "\tCommon\t1 cp\n";
+    writeFile(path(QStringLiteral("nest.tsv")), nest);
+    writeFile(path(QStringLiteral("references.tsv")),
+              "x\tRare\t{1d1000}{1d100}" + QByteArray("{T}").repeated(400) + " gp\n[T]\n0\t\t\n");
+    writeFile(path(QStringLiteral("letters.tsv")),
+              "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\ny\tRare\t{1d6} gp\n");
+    writeFile(path(QStringLiteral("bigdice.tsv")), QByteArray("x\tRare\t{100d1000} cp\n").repeated(20'000));
+    writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -296,6 +311,36 @@ void TestCommandLine::arguments_data()
                                     << "cannot be used together";
     QTest::newRow("count with check")
         << QStringList{"--check", "@/loot.tsv", "-n", "2"} << 2 << "--count '2' needs --roll or --table";
+    // Price filters whose weighing once ran for seconds to minutes: now a
+    // result at once, or a refusal with the reason (the figures are in the
+    // benchmark).
+    QTest::newRow("a price of digits run past the most")
+        << QStringList{"--table", "@/references.tsv", "--max-cost", "10gp"} << 2
+        << "no row of 'references' can pass --max-cost '10gp'";
+    QTest::newRow("a price past the filter's budget")
+        << QStringList{"--table", "@/references.tsv", "--min-cost", "900gp"} << 2
+        << "oddmentor: the cost of line 1 of 'references' takes too much work to filter on: a filter "
+           "weighs at most 64 MiB of outcomes\n";
+    QTest::newRow("letters around the dice")
+        << QStringList{"--check", "@/letters.tsv", "--max-cost", "10gp"} << 0 << ok;
+    QTest::newRow("twenty thousand rows of big dice")
+        << QStringList{"--check", "@/bigdice.tsv", "--max-cost", "5gp"} << 0 << ok;
+    QTest::newRow("twenty thousand rows of big dice, a price none reaches")
+        << QStringList{"--table", "@/bigdice.tsv", "--max-cost", "5sp"} << 2
+        << "no row of 'bigdice' can pass --max-cost '5sp'";
+    // Nine tables, each row naming the next four times: 655 KB a result.
+    QTest::newRow("more output than --max-output")
+        << QStringList{"--table", "@/nest.tsv", "-n", "2", "--max-output", "1M", "-f", "json"} << 2
+        << "2 results of 'B1' could print more than 1048576 bytes, the most --max-output lets a run print";
+    QTest::newRow("output within --max-output")
+        << QStringList{"--table", "@/nest.tsv", "-n", "1", "--max-output", "1M", "-f", "json"} << 0 << ok;
+    QTest::newRow("more rows than --max-output") << QStringList{"-r", "1", "-n", "1000", "--max-output", "4K"}
+                                                 << 2 << "could print more than 4096 bytes";
+    QTest::newRow("--max-output that is no size")
+        << QStringList{"-r", "1", "--max-output", "1T"} << 2
+        << "--max-output '1T' is not a size such as 1G, 500M, 64K or 4096";
+    QTest::newRow("--max-output without a roll") << QStringList{"--check", "@/loot.tsv", "--max-output", "1G"}
+                                                 << 2 << "--max-output '1G' needs --roll or --table";
     QTest::newRow("table with a control character")
         << QStringList{"--table", "@/escape.tsv"} << 2
         << "oddmentor: @/escape.tsv:2: control character U+001B in the cost\n";
@@ -591,7 +636,7 @@ void TestCommandLine::hugeCellOverflowsItsColumn()
     QByteArray bytes;
     for (int i = 0; i < 99; ++i)
         bytes += "Cup " + QByteArray::number(i) + "\tCommon\t1 cp\n";
-    bytes += QByteArray(1 << 20, 'x') + "\tRare\t9 gp\n";
+    bytes += QByteArray((1 << 20) - 8, 'x') + "\tRare\t9 gp\n"; // just the limit
     writeFile(path(QStringLiteral("huge.tsv")), bytes);
     const QStringList args{"--table", path(QStringLiteral("huge.tsv")), "-n", "1000", "-s", "3"};
     const Run text = runCli(args + QStringList{"-f", "text"});
@@ -721,8 +766,8 @@ void TestCommandLine::helpCoversEveryOption()
     for (const char *option :
          {"-r, --roll", "--table FILE", "'-' reads standard\n                         input", "--pick NAME",
           "-n, --count", "-u, --unique", "--scarcity LIST", "--min-cost AMOUNT", "--max-cost AMOUNT",
-          "-s, --seed", "-f, --format", "--check FILE", "-l, --list", "--dump", "-h, --help", "-v, --version",
-          "never\n                         read the clock"})
+          "-s, --seed", "-f, --format", "--max-output SIZE", "--check FILE", "-l, --list", "--dump",
+          "-h, --help", "-v, --version", "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
     // than 24 lines.
@@ -735,6 +780,73 @@ void TestCommandLine::helpCoversEveryOption()
     QCOMPARE(runCli({"--version"}).out, QByteArray("oddmentor 1.1.1\n"));
 }
 
+void TestCommandLine::filtersKeepTheRightRows_data()
+{
+    // Which rows of a small file each filter keeps, as the distinct lines of
+    // 200 results; "" when the filter is refused.
+    QTest::addColumn<QStringList>("filter");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("error");
+    const QString ok;
+    QTest::newRow("a capital accent, folded")
+        << QStringList{"--scarcity", "é"} << QStringList{"Egg\tÉ\t--"} << ok;
+    QTest::newRow("a small accent, folded")
+        << QStringList{"--scarcity", "É"} << QStringList{"Egg\tÉ\t--"} << ok;
+    QTest::newRow("a scarcity holding a comma")
+        << QStringList{"--scarcity", "rare, CURSED"} << QStringList{"Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("a list of scarcities")
+        << QStringList{"--scarcity", "rare,é"} << QStringList{"Cup\tRare\t29 cp", "Egg\tÉ\t--"} << ok;
+    QTest::newRow("--scarcity twice") << QStringList{"--scarcity", "Rare, cursed", "--scarcity", "rare"}
+                                      << QStringList{"Cup\tRare\t29 cp", "Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("1.1 gp is 110 cp")
+        << QStringList{"--min-cost", "1.1gp"} << QStringList{"Ring\tRare, cursed\t110 cp"} << ok;
+    QTest::newRow("0.29 gp is 29 cp")
+        << QStringList{"--max-cost", "0.29gp"} << QStringList{"Cup\tRare\t29 cp"} << ok;
+    QTest::newRow("0.58 ep is 29 cp") << QStringList{"--min-cost", "0.58ep", "--max-cost", "0.58 ep"}
+                                      << QStringList{"Cup\tRare\t29 cp"} << ok;
+    QTest::newRow("no scarcity of the file")
+        << QStringList{"--scarcity", "cursed", "--scarcity", "x"} << QStringList{}
+        << "no row of 'filters' can pass --scarcity 'cursed' --scarcity 'x'";
+    QTest::newRow("an empty one in the list") << QStringList{"--scarcity", "rare,,common"} << QStringList{}
+                                              << "--scarcity 'rare,,common' lists an empty scarcity";
+}
+
+void TestCommandLine::filtersKeepTheRightRows()
+{
+    QFETCH(QStringList, filter);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, error);
+    writeFile(path(QStringLiteral("filters.tsv")),
+              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\n");
+    const Run run = runCli(
+        QStringList{"--table", path(QStringLiteral("filters.tsv")), "-n", "200", "-f", "tsv"} + filter);
+    if (!error.isEmpty()) {
+        QCOMPARE(run.status, 2);
+        QCOMPARE(run.err, QStringLiteral("oddmentor: %1\n").arg(error));
+        return;
+    }
+    QCOMPARE(run.err, QString());
+    QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    lines.removeDuplicates();
+    lines.sort();
+    QCOMPARE(lines, rows);
+}
+
+void TestCommandLine::checkGrowsWithTheFile()
+{
+    // A thousand rows standing for a table of a thousand: each row of that
+    // table printed once (60.9 MB when every such row reprinted it).
+    QByteArray bytes = "[A]\n" + QByteArray("{T}\t\t\n").repeated(1000) + "[T]\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "Row " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    writeFile(path(QStringLiteral("square.tsv")), bytes);
+    const Run run = runCli({"--check", path(QStringLiteral("square.tsv"))});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count("Row 999 |"), 1);
+    QCOMPARE(run.out.count("\n"), 2002);
+    QVERIFY2(run.out.size() < 16 * bytes.size(), qPrintable(QString::number(run.out.size())));
+}
+
 void TestCommandLine::checkShowsEveryChance_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -742,9 +854,7 @@ void TestCommandLine::checkShowsEveryChance_data()
     QTest::newRow("every table")
         << QStringList{}
         << "[Loot] line 1: 2 rows, total weight 4\n"
-           "  line 2: 1/4 (25.00%)  {Gems} (stands for a whole row)\n"
-           "      1/12 (8.33%)  Ruby | Rare | 5 gp  (Gems row 1)\n"
-           "      1/6 (16.67%)  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 2: 1/4 (25.00%)  {Gems} (stands for a whole row: its share of each chance under [Gems])\n"
            "  line 3: 3/4 (75.00%)  Rope | Common | 1 sp\n"
            "[Gems] line 4: 2 rows, total weight 3\n"
            "  line 5: 1/3 (33.33%)  Ruby | Rare | 5 gp\n"
@@ -753,22 +863,34 @@ void TestCommandLine::checkShowsEveryChance_data()
            "  line 8: 1/1 (100%)  Nail | Common | 1 cp\n"
            "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
     // Ruby passes always, Opal when the die shows 3 or more: 1/3 against
-    // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes.
+    // 2/3 * 4/6 of Gems, so 3/7 and 4/7 of what passes. Gems is listed once,
+    // under the rows picked.
     QTest::newRow("picked and filtered")
         << QStringList{"--pick", "loot", "--min-cost", "3gp"}
         << "[Loot] line 1: 2 rows, total weight 4; 1 row can pass the filter\n"
-           "  line 2: 100%  {Gems} (stands for a whole row)\n"
-           "      42.86%  Ruby | Rare | 5 gp  (Gems row 1)\n"
-           "      57.14%  Opal | Rare | {1d6} gp  (Gems row 2)\n"
+           "  line 2: 100%  {Gems} (stands for a whole row: its share of each chance under [Gems])\n"
            "  line 3: 0%  Rope | Common | 1 sp\n"
+           "[Gems] line 4: 2 rows, total weight 3; 2 rows can pass the filter\n"
+           "  line 5: 42.86%  Ruby | Rare | 5 gp\n"
+           "  line 6: 57.14%  Opal | Rare | {1d6} gp\n"
            "Not reached from 'Loot', the table --table rolls: Spare (--pick rolls them)\n";
+    // A chance of 10^-300 is not nothing, and the row beside it not certain.
+    QTest::newRow("a chance past every decimal")
+        << QStringList{"@/tiny.tsv", "--max-cost", "100cp"}
+        << "[tiny]: 2 rows, total weight 2; 2 rows can pass the filter\n"
+           "  line 1: 1.0e-298%  a | Rare | {100d1000} cp\n"
+           "  line 2: 100% - 1.0e-298%  b | Rare | 1 cp\n";
 }
 
 void TestCommandLine::checkShowsEveryChance()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, out);
-    const Run run = runCli(QStringList{"--check", path(QStringLiteral("loot.tsv"))} + args);
+    // The loot file unless the arguments name another.
+    if (!args.value(0).startsWith(QLatin1Char('@')))
+        args.prepend(QStringLiteral("@/loot.tsv"));
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    const Run run = runCli(QStringList{"--check"} + args);
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out), out);

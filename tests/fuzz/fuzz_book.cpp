@@ -3,14 +3,20 @@
 // tables. A file is either refused with a reason and a line inside it, or
 // gives a book whose every reference leads somewhere; rolling each of its
 // tables then gives results no longer than the limit, and a row without
-// rolls comes back exactly as written; the chances --check prints add up.
+// rolls comes back exactly as written; the chances --check prints add up,
+// to exactly one where they are fractions. Drawn through a filter made from
+// the file (a scarcity of it in another case, a price range), a result
+// always passes: its scarcity folded the Unicode way, checked here apart.
 #include "book.h"
 #include "draw.h"
 #include "fuzzcheck.h"
 #include "randomsource.h"
 
+#include <QString>
+
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 
 namespace {
 
@@ -126,6 +132,88 @@ void checkChances(const std::shared_ptr<const Book> &book)
     }
 }
 
+// Fractions summed exactly: 128 bits hold the sum of two fractions of 64.
+struct Sum {
+    unsigned __int128 numerator = 0, denominator = 1;
+    bool exact = true;
+    void add(const tables::Chance &c)
+    {
+        if (c.denominator == 0 || c.denominator >= (1ULL << 63) || denominator >= (1ULL << 63) || !exact) {
+            exact = false;
+            return;
+        }
+        const unsigned __int128 d = denominator * c.denominator;
+        numerator = numerator * c.denominator + c.numerator * denominator;
+        denominator = d;
+        // Reduced at once so the next sum fits again.
+        unsigned __int128 a = numerator, b = denominator;
+        while (b) {
+            const unsigned __int128 r = a % b;
+            a = b;
+            b = r;
+        }
+        numerator /= a;
+        denominator /= a;
+        exact = exact && denominator <= ~0ULL && numerator <= ~0ULL;
+    }
+};
+
+void checkExactSums(const std::shared_ptr<const Book> &book)
+{
+    for (int t = 0; t < std::min(book->fileTableCount(), 8); ++t) {
+        const tables::Draw draw(book, t);
+        const QByteArray name = draw.table().name.toUtf8();
+        Sum rows;
+        for (const tables::Draw::RowChance &row : draw.chances()) {
+            rows.add(row.chance);
+            if (row.standsFor < 0)
+                continue;
+            Sum finals;
+            for (const tables::FinalRow &f : draw.finalsOf(row.standsFor))
+                finals.add(f.chance);
+            if (finals.exact)
+                fuzz::check(finals.numerator == finals.denominator,
+                            "the final rows' fractions do not add up to one", name);
+        }
+        if (rows.exact)
+            fuzz::check(rows.numerator == rows.denominator, "a table's fractions do not add up to one", name);
+    }
+}
+
+// A scarcity as a reader would match it: trimmed and case-folded by Qt.
+QString folded(QByteArrayView text)
+{
+    return QString::fromUtf8(text).trimmed().toCaseFolded();
+}
+
+void checkFiltered(const std::shared_ptr<const Book> &book)
+{
+    // The first written scarcity of the file, in capitals: a filter that
+    // folds only ASCII would find no row for "É" when the file says "é".
+    const tables::Row &first = book->tables().front().rows.front();
+    const QString wanted = first.scarcity.isPlain() && !first.scarcity.text.trimmed().isEmpty()
+        ? QString::fromUtf8(first.scarcity.text).toUpper()
+        : QString();
+    tables::Filter filter;
+    if (!wanted.isEmpty())
+        filter.scarcities << tables::foldedScarcity(wanted.toUtf8());
+    filter.maxCost = tables::copperValue("10 gp");
+    tables::Draw draw(book, 0, filter);
+    if (!draw.error().isEmpty())
+        return;
+    roller::Xoshiro256 source(3);
+    tables::Result result;
+    for (int i = 0; i < 8; ++i) {
+        draw.next(source, result);
+        if (!wanted.isEmpty())
+            fuzz::check(folded(result.scarcity) == folded(wanted.toUtf8()),
+                        "a filtered result of another scarcity", result.scarcity.toByteArray());
+        const std::optional<tables::Copper> cost = tables::copperValue(result.cost);
+        fuzz::check(cost && *cost <= *filter.maxCost, "a filtered result over its price",
+                    result.cost.toByteArray());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -145,5 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkBook(*loaded.book, bytes);
     checkRolls(*loaded.book);
     checkChances(loaded.book);
+    checkExactSums(loaded.book);
+    checkFiltered(loaded.book);
     return 0;
 }

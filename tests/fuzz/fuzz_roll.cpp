@@ -5,9 +5,13 @@
 // without rolls exactly as written, a row with rolls with its text around
 // them); TSV and the aligned text show the same results, and the text pads
 // its columns no wider than the column width limit. With --unique no row
-// comes up twice, and --check weighs every file the reader accepts.
+// comes up twice, and --check weighs every file the reader accepts, printing
+// no more than a fixed multiple of the file and the built-in tables it may
+// list. A filtered roll (a scarcity of the file in capitals, a price range)
+// gives only results that pass, the scarcity matched the Unicode way.
 #include "book.h"
 #include "clirun.h"
+#include "draw.h"
 #include "fuzzcheck.h"
 #include "output.h"
 
@@ -143,6 +147,44 @@ void checkText(std::vector<Result> results, const QByteArray &out)
     fuzz::check(out == expected, "text does not show the results of JSON in aligned columns", out);
 }
 
+// Rolls through a filter made from the file; every result passes it.
+void checkFiltered(const Book &book, const QByteArray &file)
+{
+    const Row &first = book.tables().front().rows.front();
+    QStringList arguments{
+        QStringLiteral("oddmentor"),  QStringLiteral("--table"), QStringLiteral("-"),
+        QStringLiteral("-n"),         QString::number(Count),    QStringLiteral("--seed"),
+        QStringLiteral("2"),          QStringLiteral("-f"),      QStringLiteral("json"),
+        QStringLiteral("--min-cost"), QStringLiteral("1cp"),     QStringLiteral("--max-cost"),
+        QStringLiteral("0.5pp")};
+    QString wanted;
+    if (first.scarcity.isPlain() && !first.scarcity.text.trimmed().isEmpty()
+        && !first.scarcity.text.contains(',')) {
+        wanted = QString::fromUtf8(first.scarcity.text).toUpper();
+        arguments << QStringLiteral("--scarcity") << wanted;
+    }
+    const fuzz::CliRun run = fuzz::runCli(arguments, file);
+    if (run.status != cli::Success) {
+        // Refused with a reason: nothing passes, or too much work to weigh.
+        fuzz::check(run.status == cli::BadUsage && run.out.isEmpty() && run.err.startsWith("oddmentor: "),
+                    "a filtered roll failed without its reason", run.err);
+        return;
+    }
+    const QJsonArray array = QJsonDocument::fromJson(run.out).array();
+    fuzz::check(array.size() == Count, "a filtered roll gave another number of results", run.out);
+    const auto least = tables::copperValue("1 cp"), most = tables::copperValue("5 gp");
+    for (const QJsonValue &value : array) {
+        const QJsonObject object = value.toObject();
+        const QString scarcity = object.value(QLatin1String("scarcity")).toString();
+        if (!wanted.isEmpty())
+            fuzz::check(scarcity.trimmed().toCaseFolded() == wanted.trimmed().toCaseFolded(),
+                        "a filtered result of another scarcity", scarcity.toUtf8());
+        const auto cost = tables::copperValue(object.value(QLatin1String("cost")).toString().toUtf8());
+        fuzz::check(cost && *cost >= *least && *cost <= *most, "a filtered result outside its prices",
+                    object.value(QLatin1String("cost")).toString().toUtf8());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -183,10 +225,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
                 unique.out);
 
-    // Every table of the file, weighed.
+    // Every table of the file, weighed, in proportion to the file: each row
+    // once, with its chance, and the built-in tables (24 KB) once at most.
     const fuzz::CliRun check =
         fuzz::runCli({QStringLiteral("oddmentor"), QStringLiteral("--check"), QStringLiteral("-")}, file);
     fuzz::check(check.status == cli::Success && check.err.isEmpty() && check.out.startsWith('['),
                 "--check failed on a file the reader accepts", check.err);
+    fuzz::check(check.out.size() <= 64 * file.size() + 64 * 1024,
+                "--check printed more than the file warrants", QByteArray::number(check.out.size()));
+
+    checkFiltered(*loaded.book, file);
     return 0;
 }

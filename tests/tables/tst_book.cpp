@@ -62,6 +62,10 @@ private slots:
     void v1RowsDrawOneValueEach();
     void copperValue_data();
     void copperValue();
+    void percentNeverRoundsAway_data();
+    void percentNeverRoundsAway();
+    void decimalPricesCompareExactly_data();
+    void decimalPricesCompareExactly();
     void chancesMatchRolls_data();
     void chancesMatchRolls();
     void uniqueNeverRepeats_data();
@@ -148,7 +152,34 @@ void TestBook::load_data()
     QTest::newRow("bad table name") << QByteArray("[Gem$]\nCup\tCommon\t1 cp\n") << QString() << 1
                                     << "'[Gem$]' is not a table name";
     QTest::newRow("table named like dice") << QByteArray("[D6]\nCup\tCommon\t1 cp\n") << QString() << 1
-                                           << "a table cannot be named 'D6': {D6} rolls dice";
+                                           << "a table cannot be named 'D6': {D6} would read as a dice roll";
+    // {d1} is no dice roll the reader takes, but it reads as one all the same.
+    QTest::newRow("table named like dice of one side")
+        << QByteArray("[d1]\nCup\tCommon\t1 cp\n") << QString() << 1
+        << "a table cannot be named 'd1': {d1} would read as a dice roll, not as the table";
+    QTest::newRow("a name, then a tab")
+        << QByteArray("[A]\t\t\nCup\tCommon\t1 cp\n") << "A:1" << 0 << QString();
+    QTest::newRow("a line of {Name} alone stands for a whole row")
+        << QByteArray("{Gems}\n[Gems]\nRuby\tRare\t5 gp\n") << "shop:1 Gems:1" << 0 << QString();
+    QTest::newRow("a line of dice alone")
+        << QByteArray("{2d6}\nCup\tCommon\t1 cp\n") << QString() << 1 << "1 tab-separated field";
+    QTest::newRow("an escaped brace closes nothing")
+        << QByteArray("A {B\\}\tCommon\t1 cp\n[B]\nCup\tCommon\t1 cp\n") << QString() << 1
+        << "a '{' without its '}'";
+    QTest::newRow("only a table, without rows")
+        << QByteArray("[Gems]\n") << QString() << 1 << "table 'Gems' has no rows";
+    QTest::newRow("an empty file") << QByteArray() << QString() << 0
+                                   << "no rows: every line is blank or a '#' comment";
+    // The limit counts what a result can print: a literal's bytes and each
+    // roll's widest total ({d6} one byte, {100d1000*1000000} twelve).
+    QTest::newRow("a literal item over 1 MiB") << QByteArray(1024 * 1024 + 1, 'x') + "\t\t\n"
+                                               << QString() << 1 << "this row is longer than 1 MiB";
+    QTest::newRow("a literal result of 1 MiB") << QByteArray(1024 * 1024 - 6, 'x') + "\tRare\t--\n"
+                                               << "shop:1" << 0 << QString();
+    QTest::newRow("80,660 one-digit rolls") << QByteArray("{d6}").repeated(80'660) + "\t\t\n"
+                                            << "shop:1" << 0 << QString();
+    QTest::newRow("twelve-digit rolls past 1 MiB") << QByteArray("{100d1000*1000000}").repeated(87'382)
+            + "\t\t\n" << QString() << 1 << "could be longer than 1 MiB";
     QTest::newRow("empty table name")
         << QByteArray("[ ]\nCup\tCommon\t1 cp\n") << QString() << 1 << "names no table";
     // Eight tables each rolling the next 16 times could give 16^7 copies of
@@ -226,32 +257,106 @@ void TestBook::v1RowsDrawOneValueEach()
 
 void TestBook::copperValue_data()
 {
+    // The copper as digits, a point and digits; "" for no price.
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<double>("copper"); // -1 for no price
-    QTest::newRow("gp") << QByteArray("50 gp") << 5000.0;
-    QTest::newRow("no space") << QByteArray("5sp") << 50.0;
-    QTest::newRow("capitals and spaces") << QByteArray("  12 CP ") << 12.0;
-    QTest::newRow("electrum") << QByteArray("1 ep") << 50.0;
-    QTest::newRow("platinum") << QByteArray("1 pp") << 1000.0;
-    QTest::newRow("fraction") << QByteArray("1.5 gp") << 150.0;
-    QTest::newRow("no price") << QByteArray("--") << -1.0;
-    QTest::newRow("unknown coin") << QByteArray("5 dollars") << -1.0;
-    QTest::newRow("no amount") << QByteArray("gp") << -1.0;
-    QTest::newRow("words after") << QByteArray("5 gp each") << -1.0;
-    QTest::newRow("negative") << QByteArray("-5 gp") << -1.0;
-    QTest::newRow("two points") << QByteArray("1.2.3 gp") << -1.0;
-    QTest::newRow("thousands") << QByteArray("1,000 gp") << 100000.0;
-    QTest::newRow("millions") << QByteArray("1,000,000.5 cp") << 1000000.5;
-    QTest::newRow("comma out of place") << QByteArray("10,00 gp") << -1.0;
-    QTest::newRow("comma first") << QByteArray(",100 gp") << -1.0;
+    QTest::addColumn<QByteArray>("copper");
+    QTest::newRow("gp") << QByteArray("50 gp") << QByteArray("5000");
+    QTest::newRow("no space") << QByteArray("5sp") << QByteArray("50");
+    QTest::newRow("capitals and spaces") << QByteArray("  12 CP ") << QByteArray("12");
+    QTest::newRow("electrum") << QByteArray("1 ep") << QByteArray("50");
+    QTest::newRow("electrum, carried") << QByteArray("0.29 ep") << QByteArray("14.5");
+    QTest::newRow("platinum") << QByteArray("1 pp") << QByteArray("1000");
+    QTest::newRow("fraction") << QByteArray("1.5 gp") << QByteArray("150");
+    QTest::newRow("fraction of a copper") << QByteArray("0.125 sp") << QByteArray("1.25");
+    QTest::newRow("zero") << QByteArray("000.000 gp") << QByteArray("");
+    QTest::newRow("longer than a double holds")
+        << QByteArray("123456789012345678901.000000000000000000001 gp")
+        << QByteArray("12345678901234567890100.0000000000000000001");
+    QTest::newRow("no price") << QByteArray("--") << QByteArray();
+    QTest::newRow("unknown coin") << QByteArray("5 dollars") << QByteArray();
+    QTest::newRow("no amount") << QByteArray("gp") << QByteArray();
+    QTest::newRow("words after") << QByteArray("5 gp each") << QByteArray();
+    QTest::newRow("negative") << QByteArray("-5 gp") << QByteArray();
+    QTest::newRow("two points") << QByteArray("1.2.3 gp") << QByteArray();
+    QTest::newRow("thousands") << QByteArray("1,000 gp") << QByteArray("100000");
+    QTest::newRow("millions") << QByteArray("1,000,000.5 cp") << QByteArray("1000000.5");
+    QTest::newRow("comma out of place") << QByteArray("10,00 gp") << QByteArray();
+    QTest::newRow("comma first") << QByteArray(",100 gp") << QByteArray();
 }
 
 void TestBook::copperValue()
 {
     QFETCH(QByteArray, text);
-    QFETCH(double, copper);
-    const std::optional<double> value = tables::copperValue(text);
-    QCOMPARE(value.value_or(-1.0), copper);
+    QFETCH(QByteArray, copper);
+    const std::optional<tables::Copper> value = tables::copperValue(text);
+    QCOMPARE(value.has_value(), !copper.isNull());
+    if (value)
+        QCOMPARE(value->whole + (value->fraction.isEmpty() ? QByteArray("") : '.' + value->fraction), copper);
+}
+
+void TestBook::percentNeverRoundsAway_data()
+{
+    // A chance and what is left of it (-1: one less the chance).
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rest");
+    QTest::addColumn<QByteArray>("percent");
+    QTest::newRow("nothing") << 0.0 << -1.0 << QByteArray("0%");
+    QTest::newRow("certain") << 1.0 << 0.0 << QByteArray("100%");
+    QTest::newRow("a quarter") << 0.25 << -1.0 << QByteArray("25.00%");
+    QTest::newRow("three digits below 0.01%") << 4e-8 << -1.0 << QByteArray("0.00000400%");
+    QTest::newRow("10^-300") << 1e-300 << -1.0 << QByteArray("1.0e-298%");
+    QTest::newRow("all but 10^-300") << 1.0 << 1e-300 << QByteArray("100% - 1.0e-298%");
+    QTest::newRow("all but 0.004%") << 0.99996 << 4e-5 << QByteArray("100% - 0.00400%");
+    QTest::newRow("all but 0.01%") << 0.9999 << 1e-4 << QByteArray("99.99%");
+}
+
+void TestBook::percentNeverRoundsAway()
+{
+    QFETCH(double, value);
+    QFETCH(double, rest);
+    QFETCH(QByteArray, percent);
+    tables::Chance chance;
+    chance.value = value;
+    chance.rest = rest;
+    QCOMPARE(chance.percent(), percent);
+}
+
+void TestBook::decimalPricesCompareExactly_data()
+{
+    // Every amount of copper from 1 to 600 written in gold, silver and
+    // electrum passes a filter at exactly its own price: in floating point
+    // 110 cp was below 1.1 gp and 29 cp above 0.29 gp.
+    QTest::addColumn<QByteArray>("coin");
+    QTest::addColumn<int>("per"); // copper in one coin
+    QTest::newRow("gp") << QByteArray("gp") << 100;
+    QTest::newRow("sp") << QByteArray("sp") << 10;
+    QTest::newRow("ep") << QByteArray("ep") << 50;
+    QTest::newRow("pp") << QByteArray("pp") << 1000;
+}
+
+void TestBook::decimalPricesCompareExactly()
+{
+    QFETCH(QByteArray, coin);
+    QFETCH(int, per);
+    for (int cp = 1; cp <= 600; ++cp) {
+        // cp / per written in decimals: per divides a power of ten.
+        int scale = 1, digits = 0;
+        while ((scale * cp) % per != 0) {
+            scale *= 10;
+            ++digits;
+        }
+        const QByteArray amount = QByteArray::number(double(cp) / per, 'f', digits) + ' ' + coin; // "1.10 gp"
+        const auto row = tables::copperValue(QByteArray::number(cp) + " cp");
+        const auto bound = tables::copperValue(amount);
+        QVERIFY2(row && bound && *row == *bound, amount.constData());
+        Filter atMost, atLeast;
+        atMost.maxCost = bound;
+        atLeast.minCost = bound;
+        QVERIFY2(atMost.acceptsCost(QByteArray::number(cp) + " cp"), amount.constData());
+        QVERIFY2(atLeast.acceptsCost(QByteArray::number(cp) + " cp"), amount.constData());
+        QVERIFY2(!atMost.acceptsCost(QByteArray::number(cp + 1) + " cp"), amount.constData());
+        QVERIFY2(!atLeast.acceptsCost(QByteArray::number(cp - 1) + " cp"), amount.constData());
+    }
 }
 
 void TestBook::chancesMatchRolls_data()
@@ -365,7 +470,7 @@ void TestBook::unreachableFilter()
     QCOMPARE(Draw(tables::builtInBook(), 2, legendary).error(),
              QStringLiteral("no row of 'Minerals' can pass"));
     Filter dear;
-    dear.minCost = 1e9;
+    dear.minCost = tables::copperValue("1000000000 cp");
     QVERIFY(!Draw(tables::parseBook(Shop, QStringLiteral("t")).book, 0, dear).error().isEmpty());
 }
 
@@ -375,7 +480,7 @@ void TestBook::rarePassesAreDrawnStraight()
     // outcomes, in their proportions, not rolled until it passes.
     for (const QByteArray &cost : {QByteArray("{3d100} cp"), QByteArray("{100d1000} cp")}) {
         Filter cheap;
-        cheap.maxCost = cost.startsWith("{3d") ? 4 : 100;
+        cheap.maxCost = tables::copperValue(cost.startsWith("{3d") ? "4 cp" : "100 cp");
         const auto loaded = tables::parseBook("Cup\tCommon\t" + cost + '\n', QStringLiteral("t"));
         Draw draw(loaded.book, 0, cheap);
         QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));
@@ -399,7 +504,7 @@ void TestBook::rarePassesAreDrawnStraight()
     // The far upper tail too: 40d6 reaches 236 or more once in 10^26, and
     // the totals 240 - k come up C(39 + k, k) ways each.
     Filter dear;
-    dear.minCost = 236;
+    dear.minCost = tables::copperValue("236 cp");
     const auto loaded = tables::parseBook("Cup\tCommon\t{40d6} cp\n", QStringLiteral("t"));
     Draw draw(loaded.book, 0, dear);
     QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));

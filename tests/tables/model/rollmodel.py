@@ -70,6 +70,8 @@ def parse(text, first):
             tables.append([stripped[1:-1].strip(), []])
             continue
         fields = [f.strip(" ") for f in line.split("\t")]
+        if len(fields) == 1:  # a line that is only {Name}: a whole row of that table
+            fields += ["", ""]
         weight = int(fields[3]) if len(fields) > 3 and fields[3] else 1
         tables[-1][1].append((fields[0], fields[1], fields[2], weight))
     return tables
