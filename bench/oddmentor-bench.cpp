@@ -790,7 +790,8 @@ int main(int argc, char *argv[])
                     "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
                     "                Reroll of one row, Copy of 10 rows\n"
                     "  --own-tables  the referee's own tables in the window\n"
-                    "  --cli         the command line and the table files\n",
+                    "  --cli         the command line and the table files\n"
+                    "  --filters     price filters and the output cap, each case in its own process\n",
                     argv[0]);
         return 0;
     }
