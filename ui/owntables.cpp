@@ -23,7 +23,7 @@ namespace {
 
 // The files of the tables folder that load; editors' backups and swap
 // files end otherwise or are hidden.
-const QStringList TableFilePatterns = {QStringLiteral("*.tsv"), QStringLiteral("*.oddt")};
+const QStringList TableFilePatterns = tables::tableFilePatterns();
 
 QString absoluteClean(const QString &path)
 {
@@ -413,8 +413,9 @@ void OwnTables::withdrawWarning(const QString &path)
 void OwnTables::openFromDialog()
 {
     const QString start = QFileInfo(m_folder).isDir() ? m_folder : QDir::homePath();
-    open(m_dialogs.openFiles(m_window, QStringLiteral("Open Table File"), start,
-                             QStringLiteral("Table files (*.tsv *.oddt);;All files (*)")));
+    open(m_dialogs.openFiles(
+        m_window, QStringLiteral("Open Table File"), start,
+        QStringLiteral("Table files (%1);;All files (*)").arg(TableFilePatterns.join(QLatin1Char(' ')))));
 }
 
 void OwnTables::showFolder()
