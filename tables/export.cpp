@@ -2,7 +2,8 @@
 
 #include "draw.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 
 #include <map>
 #include <numeric>
@@ -160,6 +161,8 @@ private:
     // Rolls and names in braces are kept as they are.
     static QByteArray literal(QByteArrayView text, bool json)
     {
+        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|", c) && c; }))
+            return text.toByteArray(); // most texts: nothing to write otherwise
         QByteArray out;
         bool inBraces = false;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -208,6 +211,10 @@ private:
 
     static QByteArray jsonString(QByteArrayView text)
     {
+        if (std::none_of(text.begin(), text.end(), [](char c) {
+                return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+            }))
+            return '"' + text.toByteArray() + '"';
         QByteArray out = "\"";
         for (const char c : text) {
             if (c == '"' || c == '\\')

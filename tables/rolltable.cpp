@@ -21,14 +21,15 @@ struct Value {
     bool boolean = false;
     double number = 0;
     QByteArray string;
-    std::vector<Value> items;                         // Array
-    std::vector<std::pair<QByteArray, Value>> fields; // Object
+    std::vector<Value> items;     // Array
+    std::vector<QByteArray> keys; // Object: names and values in order
+    std::vector<Value> values;
     int line = 0;
     const Value *field(const char *name) const
     {
-        for (const auto &[key, value] : fields)
-            if (key == name)
-                return &value;
+        for (std::size_t k = 0; k < keys.size(); ++k)
+            if (keys[k] == name)
+                return &values[k];
         return nullptr;
     }
 };
@@ -101,8 +102,9 @@ private:
                 if (m_at == m_text.size() || m_text[m_at] != ':')
                     return fail(QStringLiteral("not JSON: ':' expected"));
                 ++m_at;
-                out.fields.emplace_back(std::move(key.string), Value());
-                if (!parseValue(out.fields.back().second, depth + 1))
+                out.keys.push_back(std::move(key.string));
+                out.values.emplace_back();
+                if (!parseValue(out.values.back(), depth + 1))
                     return false;
                 skipSpace();
                 if (m_at < m_text.size() && m_text[m_at] == ',') {
