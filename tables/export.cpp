@@ -309,15 +309,18 @@ private:
             break;
         case Format::Json: {
             const Table &table = m_book->tables()[std::size_t(t)];
-            out += "{\n  \"name\": " + jsonString(name) + ",\n  \"formula\": \"1d" + QByteArray::number(total)
+            // A die has two sides at least: a table of one row goes by its weight.
+            const QByteArray formula = total > 1 ? "1d" + QByteArray::number(total) : QByteArray();
+            out += "{\n  \"name\": " + jsonString(name) + ",\n  \"formula\": \"" + formula
                 + "\",\n  \"replacement\": " + (table.noRepeats ? "false" : "true") + ",\n  \"results\": [\n";
             std::uint64_t from = 1;
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 const Row &row = rowAt(rows[k]);
                 const std::uint64_t to = from + rows[k].weight - 1;
                 out += "    {\"type\": \"text\", \"text\": " + jsonString(jsonText(row.item))
-                    + ", \"weight\": " + QByteArray::number(rows[k].weight) + ", \"range\": ["
-                    + QByteArray::number(from) + ", " + QByteArray::number(to) + "]";
+                    + ", \"weight\": " + QByteArray::number(rows[k].weight);
+                if (!formula.isEmpty())
+                    out += ", \"range\": [" + QByteArray::number(from) + ", " + QByteArray::number(to) + "]";
                 const bool noCost = row.cost.isPlain() && row.cost.text == "--";
                 if (!row.scarcity.isPlain() || !row.scarcity.text.isEmpty() || !noCost)
                     out += ", \"flags\": {\"oddmentor\": {\"scarcity\": " + jsonString(jsonText(row.scarcity))

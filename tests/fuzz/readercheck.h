@@ -14,14 +14,26 @@
 
 namespace fuzz {
 
+// A field as written, with the names of the tables it rolls on left out:
+// an export writes a name the way its reader takes it back ("{B&}" is the
+// table B, and comes back as "{B}").
+inline QByteArray shape(const tables::Field &field)
+{
+    tables::Field unnamed = field;
+    for (tables::Part &part : unnamed.parts)
+        if (part.kind == tables::Part::Kind::Table)
+            part.text.clear();
+    return tables::sourceText(unnamed);
+}
+
 inline QStringList finals(const std::shared_ptr<const tables::Book> &book)
 {
     const tables::Draw draw(book, 0);
     QStringList out;
     for (const tables::FinalRow &f : draw.finalsOf(0)) {
         const tables::Row &r = book->tables()[std::size_t(f.table)].rows[std::size_t(f.row - 1)];
-        out << QString::fromUtf8(tables::sourceText(r.item) + '|' + tables::sourceText(r.scarcity) + '|'
-                                 + tables::sourceText(r.cost) + '|' + f.chance.text());
+        out << QString::fromUtf8(shape(r.item) + '|' + shape(r.scarcity) + '|' + shape(r.cost) + '|'
+                                 + f.chance.text());
     }
     out.sort();
     return out;
