@@ -167,7 +167,10 @@ private:
         bool inBraces = false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char c = text[i];
-            if (!json && c == '\\' && i + 1 < text.size()) {
+            // The table language's escapes stay pairs; a backslash before
+            // anything else is itself, and a pipe after it is escaped below.
+            if (!json && c == '\\' && i + 1 < text.size() && text[i + 1]
+                && std::strchr("{}\\", text[i + 1])) {
                 out += text.sliced(i++, 2);
                 continue;
             }

@@ -592,8 +592,8 @@ QByteArray plainText(QByteArrayView s)
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size();) {
         const char c = s[i];
-        if (c == '\\' && i + 1 < s.size()) {
-            out += s.sliced(i, 2);
+        if (c == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("{}\\", s[i + 1])) {
+            out += s.sliced(i, 2); // an escape of the table language
             i += 2;
         } else if (c == '{') {
             // A roll or a table's name, "{2d6*10}", stays as written.
