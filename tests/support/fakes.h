@@ -24,6 +24,7 @@ public:
     QList<Shown> shown;
     QStringList answers; // next input answers; "" stands for Cancel
     QStringList files;   // what the next file dialog picks; none stands for Cancel
+    QString lastFilter;  // the file dialog's filter, as last shown
     // Run once while the next warning is "open", as the referee reads it:
     // a real box runs the event loop meanwhile.
     std::function<void()> whileWarning;
@@ -43,9 +44,11 @@ public:
         if (auto open = std::exchange(whileWarning, {}))
             open();
     }
-    QStringList openFiles(QWidget *, const QString &title, const QString &folder, const QString &) override
+    QStringList openFiles(QWidget *, const QString &title, const QString &folder,
+                          const QString &filter) override
     {
         shown.append({QStringLiteral("openFiles"), title, folder});
+        lastFilter = filter;
         return std::exchange(files, {});
     }
     int count(const QString &kind) const
