@@ -134,6 +134,10 @@ public:
         QByteArray out;
         for (std::size_t k = 0; k < order.size(); ++k)
             writeTable(out, order[k], tableRows[k], k == 0);
+        if (!m_error.isEmpty()) {
+            error = m_error;
+            return QByteArray();
+        }
         return out;
     }
 
@@ -265,8 +269,11 @@ private:
             // A row standing for another table's rows has neither, and an
             // empty cost reads back as "--".
             scarcity = row.standsFor >= 0 ? QByteArray() : fieldText(row.scarcity);
-            cost = row.standsFor >= 0 || (row.cost.isPlain() && row.cost.text == "--") ? QByteArray()
-                                                                                       : fieldText(row.cost);
+            // "--" written out is "--" read back; left empty it is too,
+            // unless the row would then stand for a whole row of a table.
+            const bool lone = row.item.parts.size() == 1 && row.item.parts[0].kind == Part::Kind::Table;
+            const bool noCost = row.cost.isPlain() && row.cost.text == "--" && !(lone && scarcity.isEmpty());
+            cost = row.standsFor >= 0 || noCost ? QByteArray() : fieldText(row.cost);
         };
         QByteArray item, scarcity, cost;
         switch (m_format) {
@@ -275,6 +282,12 @@ private:
             out += '[' + name + "]\n";
             for (const OutRow &r : rows) {
                 cells(r, item, scarcity, cost);
+                if (item.startsWith('#') && m_error.isEmpty())
+                    m_error =
+                        QStringLiteral("line %1: the item '%2' starts with '#', which a .tsv reads as a "
+                                       "comment; export as md, csv or json")
+                            .arg(rowAt(r).line)
+                            .arg(QString::fromUtf8(item));
                 out += item + '\t' + scarcity + '\t' + cost + '\t' + QByteArray::number(r.weight) + '\n';
             }
             out += '\n';
@@ -340,6 +353,7 @@ private:
     std::shared_ptr<const Book> m_book;
     Format m_format;
     std::map<int, QString> m_names;
+    QString m_error; // the first row the format cannot hold
 };
 
 } // namespace

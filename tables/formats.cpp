@@ -62,7 +62,7 @@ std::uint32_t wholeWeight(QByteArrayView text)
 // A number as a roll cell writes it: digits, "00" meaning 100 on a d100.
 std::optional<qint64> rollNumber(QByteArrayView text, bool hundred)
 {
-    if (text.isEmpty() || text.size() > 9)
+    if (text.isEmpty() || text.size() > 15)
         return std::nullopt;
     qint64 value = 0;
     for (const char c : text) {
@@ -107,21 +107,17 @@ bool rollRanges(QByteArrayView cell, bool hundred, std::vector<std::pair<qint64,
     return !out.empty();
 }
 
-// "12", "12 and 13", "12, 13 and 20", runs of three or more as "12 to 19".
-QString numberList(const std::vector<qint64> &numbers)
+// Runs of numbers as a message gives them: "12", "12 and 13",
+// "12, 13 and 20", a run of three or more as "12 to 19".
+QString numberList(const std::vector<std::pair<qint64, qint64>> &runs)
 {
     QStringList pieces;
-    for (std::size_t i = 0; i < numbers.size();) {
-        std::size_t j = i;
-        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1)
-            ++j;
-        if (j - i >= 2) {
-            pieces << QStringLiteral("%1 to %2").arg(numbers[i]).arg(numbers[j]);
-        } else {
-            for (std::size_t k = i; k <= j; ++k)
-                pieces << QString::number(numbers[k]);
-        }
-        i = j + 1;
+    for (const auto &[low, high] : runs) {
+        if (high - low >= 2)
+            pieces << QStringLiteral("%1 to %2").arg(low).arg(high);
+        else
+            for (qint64 n = low; n <= high; ++n)
+                pieces << QString::number(n);
     }
     if (pieces.size() == 1)
         return pieces.front();
@@ -249,7 +245,15 @@ TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileNa
 
 std::uint64_t Die::outcomes() const
 {
-    return std::accumulate(ways.begin(), ways.end(), std::uint64_t(0));
+    return ways.empty() ? std::uint64_t(highest - lowest + 1)
+                        : std::accumulate(ways.begin(), ways.end(), std::uint64_t(0));
+}
+
+std::uint64_t Die::waysOf(qint64 n) const
+{
+    if (n < lowest || n > highest)
+        return 0;
+    return ways.empty() ? 1 : ways[std::size_t(n - lowest)];
 }
 
 std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
@@ -263,39 +267,47 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     if (t == u"d%" || t == u"1d%") {
         die.hundred = true;
         die.lowest = 1;
-        die.ways.assign(100, 1);
+        die.highest = 100;
         return die;
     }
     if (tensAndUnits && (t == u"d66" || t == u"1d66")) {
         // Two d6, the first the tens: 11 to 16, 21 to 26, ... 61 to 66.
         die.lowest = 11;
+        die.highest = 66;
         die.ways.assign(56, 0);
         for (int tens = 1; tens <= 6; ++tens)
             for (int units = 1; units <= 6; ++units)
                 die.ways[std::size_t(tens * 10 + units - 11)] = 1;
         return die;
     }
-    static const QRegularExpression form(QStringLiteral("^(\\d{0,3})d(\\d{1,4})(?:([+-])(\\d{1,6}))?$"));
+    // One die may have as many sides as a roll table's weights add up to;
+    // several of at most 1000 sides.
+    static const QRegularExpression form(QStringLiteral("^(\\d{0,3})d(\\d{1,13})(?:([+-])(\\d{1,6}))?$"));
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch())
         return std::nullopt;
     const int count = m.captured(1).isEmpty() ? 1 : m.captured(1).toInt();
-    const int sides = m.captured(2).toInt();
+    const qint64 sides = m.captured(2).toLongLong();
     const int shift = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt() * (m.captured(3) == u"-" ? -1 : 1);
+    die.hundred = count == 1 && sides == 100 && shift == 0;
+    die.lowest = count + shift;
+    if (count == 1 && sides >= 2 && sides < (qint64(1) << 40)) {
+        die.highest = sides + shift;
+        return die;
+    }
     // Every way must count exactly: sides^count below 2^53.
     if (count < 1 || count > 100 || sides < 2 || sides > 1000 || count * std::log2(double(sides)) > 53)
         return std::nullopt;
-    die.hundred = count == 1 && sides == 100 && shift == 0;
     std::vector<std::uint64_t> ways{1}; // the sum of no dice is 0
     for (int d = 0; d < count; ++d) {
         std::vector<std::uint64_t> next(ways.size() + std::size_t(sides - 1), 0);
         for (std::size_t s = 0; s < ways.size(); ++s)
-            for (int f = 0; f < sides; ++f)
+            for (qint64 f = 0; f < sides; ++f)
                 next[s + std::size_t(f)] += ways[s];
         ways = std::move(next);
     }
     die.ways = std::move(ways);
-    die.lowest = count + shift;
+    die.highest = die.lowest + qint64(die.ways.size()) - 1;
     return die;
 }
 
@@ -399,10 +411,24 @@ void addGrid(const Grid &grid, TextFile &file)
     std::size_t rowsSoFar = 0;
     for (const TextTable &t : file.tables)
         rowsSoFar += t.rows.size();
-    // The row on each number of the die, for the coverage check.
-    std::vector<int> coveredBy(die ? die->ways.size() : 0, -1);
+    // The numbers of each row, for the coverage check; a die's ways
+    // summed up to each number, for the weights.
+    struct Span {
+        qint64 low, high;
+        std::size_t row;
+    };
+    std::vector<Span> spans;
     std::vector<std::pair<qint64, qint64>> ranges;
-    std::vector<std::uint64_t> ways;
+    std::vector<std::uint64_t> ways, below;
+    if (die && !die->ways.empty()) {
+        below.assign(die->ways.size() + 1, 0);
+        std::partial_sum(die->ways.begin(), die->ways.end(), below.begin() + 1);
+    }
+    const auto waysIn = [&](qint64 low, qint64 high) {
+        return below.empty()
+            ? std::uint64_t(high - low + 1)
+            : below[std::size_t(high - die->lowest + 1)] - below[std::size_t(low - die->lowest)];
+    };
     const QString dieName = die ? die->text : QString();
 
     for (const Grid::Line &row : grid.rows) {
@@ -438,36 +464,16 @@ void addGrid(const Grid &grid, TextFile &file)
                 if (low > high)
                     return refuse(file, row.line,
                                   QStringLiteral("the range %1 to %2 runs backwards").arg(low).arg(high));
-                const qint64 top = die->lowest + qint64(die->ways.size()) - 1;
                 for (const qint64 n : {low, high})
-                    if (n < die->lowest || n > top || die->ways[std::size_t(n - die->lowest)] == 0)
+                    if (die->waysOf(n) == 0)
                         return refuse(file, row.line,
                                       QStringLiteral("number %1 is not on %2 (it shows %3 to %4)")
                                           .arg(n)
                                           .arg(dieName)
                                           .arg(die->lowest)
-                                          .arg(top));
-                for (qint64 n = low; n <= high; ++n) {
-                    const std::size_t at = std::size_t(n - die->lowest);
-                    if (die->ways[at] == 0)
-                        continue;
-                    if (coveredBy[at] >= 0) {
-                        const int other = table.rows.size() > std::size_t(coveredBy[at])
-                            ? table.rows[std::size_t(coveredBy[at])].line
-                            : row.line;
-                        return refuse(
-                            file, row.line,
-                            other == row.line
-                                ? QStringLiteral("number %1 of %2 is twice in this row").arg(n).arg(dieName)
-                                : QStringLiteral("number %1 of %2 is in two rows, lines %3 and %4")
-                                      .arg(n)
-                                      .arg(dieName)
-                                      .arg(other)
-                                      .arg(row.line));
-                    }
-                    coveredBy[at] = int(table.rows.size());
-                    weight += die->ways[at];
-                }
+                                          .arg(die->highest));
+                spans.push_back({low, high, table.rows.size()});
+                weight += waysIn(low, high);
             }
             ways.push_back(weight);
         } else if (out.weight == 0) {
@@ -484,16 +490,60 @@ void addGrid(const Grid &grid, TextFile &file)
                       QStringLiteral("table '%1' has no rows")
                           .arg(grid.name.isEmpty() ? QStringLiteral("?") : grid.name));
     if (die) {
-        std::vector<qint64> missing;
-        for (std::size_t at = 0; at < coveredBy.size(); ++at)
-            if (coveredBy[at] < 0 && die->ways[at] > 0)
-                missing.push_back(die->lowest + qint64(at));
-        if (!missing.empty())
+        // Every number of the die in one row: sorted, the spans must meet
+        // end to end.
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.low < b.low; });
+        std::vector<std::pair<qint64, qint64>> missing;
+        qint64 next = die->lowest; // the first number not yet in a row
+        const Span *last = nullptr;
+        for (const Span &span : spans) {
+            if (last && span.low <= last->high) {
+                const int a = table.rows[last->row].line, b = table.rows[span.row].line;
+                return refuse(
+                    file, std::max(a, b),
+                    a == b ? QStringLiteral("number %1 of %2 is twice in this row").arg(span.low).arg(dieName)
+                           : QStringLiteral("number %1 of %2 is in two rows, lines %3 and %4")
+                                 .arg(span.low)
+                                 .arg(dieName)
+                                 .arg(std::min(a, b))
+                                 .arg(std::max(a, b)));
+            }
+            for (qint64 n = next; n < span.low; ++n) {
+                if (die->ways.empty()) { // every number shows: the gap is one run
+                    missing.emplace_back(n, span.low - 1);
+                    break;
+                }
+                if (die->waysOf(n) == 0)
+                    continue;
+                if (!missing.empty() && missing.back().second == n - 1)
+                    missing.back().second = n;
+                else
+                    missing.emplace_back(n, n);
+            }
+            next = span.high + 1;
+            last = &span;
+        }
+        if (next <= die->highest)
+            for (qint64 n = next; n <= die->highest; ++n) {
+                if (die->ways.empty()) {
+                    missing.emplace_back(n, die->highest);
+                    break;
+                }
+                if (die->waysOf(n) == 0)
+                    continue;
+                if (!missing.empty() && missing.back().second == n - 1)
+                    missing.back().second = n;
+                else
+                    missing.emplace_back(n, n);
+            }
+        if (!missing.empty()) {
+            const bool one = missing.size() == 1 && missing[0].first == missing[0].second;
             return refuse(file, grid.line,
                           QStringLiteral("%1 %2 of %3 %4 in no row")
-                              .arg(missing.size() == 1 ? QStringLiteral("number") : QStringLiteral("numbers"),
+                              .arg(one ? QStringLiteral("number") : QStringLiteral("numbers"),
                                    numberList(missing), dieName,
-                                   missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+                                   one ? QStringLiteral("is") : QStringLiteral("are")));
+        }
         // Exact weights: the ways each row comes up, in lowest terms only
         // when a row would pass the largest weight.
         std::uint64_t common = 0;

@@ -60,10 +60,11 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
 // NdM-K, d% and d66 (two d6 read as tens and units).
 struct Die {
     QString text;                    // as written, for messages: "2d6"
-    int lowest = 0;                  // the smallest number it can show
-    std::vector<std::uint64_t> ways; // ways[n - lowest]: how many ways n comes up
+    qint64 lowest = 0, highest = 0;  // the numbers it can show
+    std::vector<std::uint64_t> ways; // ways[n - lowest]: how many ways n comes up; empty for one die
     bool hundred = false;            // d100 or d%: "00" is 100
     std::uint64_t outcomes() const;  // the sum of ways
+    std::uint64_t waysOf(qint64 n) const;
 };
 // Reads a die; nullopt when text is no roll. A roll table's formula reads
 // d66 as a die of 66 sides (tensAndUnits false).

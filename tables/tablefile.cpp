@@ -216,8 +216,10 @@ TextFile parseText(const QByteArray &bytes)
                                           "item, scarcity, cost and an optional weight")
                                .arg(fieldCount)
                                .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
-        // A spreadsheet's header row names the columns; it is no item.
-        if (rowCount == 0 && isHeaderRow(fields, std::min(fieldCount, 4)))
+        // A spreadsheet's header row names the columns; it is no item. Only
+        // the first row of the file can be one.
+        if (rowCount == 0 && result.tables.back().name.isEmpty()
+            && isHeaderRow(fields, std::min(fieldCount, 4)))
             continue;
         QByteArray unquoted[4];
         for (int f = 0; f < std::min(fieldCount, 4); ++f)

@@ -64,6 +64,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void exportRefusesWhatAFormatCannotHold();
+    void largeTotalsRoundTrip();
     void noReplacementRepeatsNoRowInABatch();
     void suffixesAndSniffing();
 };
@@ -296,6 +297,45 @@ void TestFormats::exportRefusesWhatAFormatCannotHold()
                         "| 01\xE2\x80\x93"
                         "05 | a | C | 1 gp |\n| 06\xE2\x80\x93"
                         "00 | b | C |  |\n"));
+}
+
+void TestFormats::largeTotalsRoundTrip()
+{
+    // A roll table's formula is one die of the total weight, however large;
+    // a row that is only a name but has a cost "--" is no whole-row one.
+    const auto book = tables::parseBook("Mithril\tRare\t\t999999\nTin\tCommon\t1 cp\t5\n{Gems}\t\t--\n"
+                                        "[Gems]\nJade\tRare\t5 gp\n",
+                                        QStringLiteral("big"))
+                          .book;
+    QVERIFY(book);
+    for (const Format format : {Format::Tsv, Format::Markdown}) {
+        QString error;
+        const QByteArray written = tables::exportTable(book, 0, format, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), format);
+        QVERIFY2(back.ok(), qPrintable(back.error + '\n' + written));
+        QCOMPARE(finalsOf(back.book, 0), finalsOf(book, 0));
+    }
+    const auto plain =
+        tables::parseBook("Mithril\tRare\t\t999999\nTin\tCommon\t1 cp\t5\n", QStringLiteral("p")).book;
+    QString error;
+    const QByteArray json = tables::exportTable(plain, 0, Format::Json, error);
+    QVERIFY(json.contains("\"formula\": \"1d1000004\""));
+    const tables::Loaded back = tables::parseBook(json, QStringLiteral("back"), Format::Json);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(finalsOf(back.book, 0), finalsOf(plain, 0));
+    // A large die's gap is named as one run.
+    const tables::Loaded gap = tables::parseBook("| d1000 | Item |\n|---|---|\n| 1-5 | a |\n| 9-1000 | b |\n",
+                                                 QStringLiteral("g"), Format::Markdown);
+    QCOMPARE(gap.error, QStringLiteral("numbers 6 to 8 of d1000 are in no row"));
+    // An item a .tsv would read as a comment is refused for it, and only for it.
+    const auto hash =
+        tables::parseBook("| Item |\n|---|\n| #1 pencil |\n", QStringLiteral("h"), Format::Markdown).book;
+    QVERIFY(tables::exportTable(hash, 0, Format::Tsv, error).isEmpty());
+    QVERIFY2(error.contains(QLatin1String("starts with '#'")), qPrintable(error));
+    error.clear();
+    QVERIFY(!tables::exportTable(hash, 0, Format::Csv, error).isEmpty());
+    QVERIFY(error.isEmpty());
 }
 
 void TestFormats::noReplacementRepeatsNoRowInABatch()
