@@ -341,9 +341,15 @@ QString tableNameFrom(QString text)
 {
     static const QRegularExpression leadingRoll(
         QStringLiteral("^\\s*(dice:\\s*)?\\d*[dD](\\d+|%)([+-]\\d+)?\\b[\\s:\\-\\x{2013}\\x{2014}]*"));
+    // What the table language would read as dice ("3D printing", "2dogs"),
+    // which no table name may be.
+    static const QRegularExpression diceLike(QStringLiteral("^(\\d*[dD]\\d|\\d+[dD])"));
     text = text.simplified();
-    const QString rest = text.sliced(leadingRoll.match(text).capturedLength());
-    return rest.isEmpty() && leadingRoll.match(text).hasMatch() ? QString() : rest;
+    const QRegularExpressionMatch roll = leadingRoll.match(text);
+    const QString rest = text.sliced(roll.capturedLength());
+    if (diceLike.match(rest).hasMatch())
+        return QStringLiteral("Table ") + rest;
+    return rest;
 }
 
 void addGrid(const Grid &grid, TextFile &file)

@@ -101,6 +101,9 @@ void TestFormats::reads_data()
                "---\ntitle: x\n---\n| A | B |\n|---|---|\n| a | b |\n\nLoot\n====\n"
                "| Item |\n|---|\n| x |\n\n```\n| no | table |\n|---|---|\n```\n| Item |\n|---|\n| y |\n")
         << QStringList{"table", "Loot", "Loot 2"} << QStringList{"a|b|--|1"};
+    QTest::newRow("md headings that read as dice")
+        << "md" << QByteArray("## d20 Loot\n| Item |\n|-|\n| x |\n\n## 3D prints\n| Item |\n|-|\n| y |\n")
+        << QStringList{"Loot", "Table 3D prints"} << QStringList{"x||--|1"};
     QTest::newRow("md weight column in pounds joins the item")
         << "md" << QByteArray("| Item | Cost | Weight |\n|--|--|--|\n| Axe | 5 gp | 6 lb |\n")
         << QStringList{"table"} << QStringList{"Axe \xE2\x80\x94 6 lb||5 gp|1"};
