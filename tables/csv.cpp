@@ -2,61 +2,81 @@
 // fields, UTF-8 with or without a byte-order mark. One table per file.
 #include "formats.h"
 
+#include <cstring>
+
 namespace tables {
 
 std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QString &error, int &errorLine)
 {
+    // Fields are cut out of the bytes whole; only a quoted field with a
+    // doubled quote inside is put together piece by piece.
     std::vector<CsvRecord> records;
     CsvRecord record;
-    QByteArray cell;
     int line = 1;
     record.line = 1;
-    bool quoted = false; // inside a quoted field
-    int quotedFrom = 0;  // the line its quote opened on
-    const auto endCell = [&] {
-        record.cells.push_back(cell);
-        cell.clear();
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    const auto lineEnd = [&](qsizetype at) {
+        return at < size
+            && (bytes[at] == '\n' || (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n'));
     };
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < bytes.size() && bytes[i + 1] == '"') {
-                    cell += '"';
-                    ++i;
-                } else {
-                    quoted = false;
+    while (i < size) {
+        QByteArray cell;
+        if (bytes[i] == '"') {
+            const int opened = line;
+            qsizetype from = ++i;
+            bool pieced = false;
+            for (;;) {
+                const auto *quote = static_cast<const char *>(
+                    std::memchr(bytes.data() + from, '"', std::size_t(size - from)));
+                if (!quote) {
+                    error = QStringLiteral("a quoted field is never closed");
+                    errorLine = opened;
+                    return {};
                 }
-            } else {
-                if (c == '\n')
-                    ++line;
-                cell += c;
+                const qsizetype at = quote - bytes.data();
+                line += int(bytes.sliced(from, at - from).count('\n'));
+                if (at + 1 < size && bytes[at + 1] == '"') { // a doubled quote is one
+                    cell += bytes.sliced(from, at + 1 - from);
+                    pieced = true;
+                    from = at + 2;
+                    continue;
+                }
+                if (pieced)
+                    cell += bytes.sliced(from, at - from);
+                else
+                    cell = QByteArray::fromRawData(bytes.data() + from, at - from);
+                i = at + 1;
+                break;
             }
+            // Anything between the closing quote and the separator is kept,
+            // as spreadsheets read it.
+            const qsizetype rest = i;
+            while (i < size && bytes[i] != separator && !lineEnd(i))
+                ++i;
+            if (i > rest)
+                cell += bytes.sliced(rest, i - rest);
+        } else {
+            const qsizetype from = i;
+            while (i < size && bytes[i] != separator && !lineEnd(i))
+                ++i;
+            cell = QByteArray::fromRawData(bytes.data() + from, i - from);
+        }
+        record.cells.push_back(cell);
+        if (i < size && bytes[i] == separator) {
+            ++i;
+            if (i == size) // a separator at the very end leaves an empty last field
+                record.cells.emplace_back();
             continue;
         }
-        if (c == '"' && cell.isEmpty()) {
-            quoted = true;
-            quotedFrom = line;
-        } else if (c == separator) {
-            endCell();
-        } else if (c == '\n' || (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
-            if (c == '\r')
-                ++i;
-            endCell();
-            records.push_back(std::move(record));
-            record = CsvRecord();
-            record.line = ++line;
-        } else {
-            cell += c; // a quote inside an unquoted field is kept as it is: 5" rope
-        }
+        // The end of a record, or of the bytes.
+        if (i < size)
+            i += bytes[i] == '\r' ? 2 : 1;
+        records.push_back(std::move(record));
+        record = CsvRecord();
+        record.line = ++line;
+        // A line end that is the last byte ends the last record, adding none.
     }
-    if (quoted) {
-        error = QStringLiteral("a quoted field is never closed");
-        errorLine = quotedFrom;
-        return {};
-    }
-    if (!cell.isEmpty() || !record.cells.empty())
-        endCell();
     if (!record.cells.empty())
         records.push_back(std::move(record));
     return records;

@@ -319,21 +319,25 @@ bool namesColumns(const std::vector<QByteArray> &cells)
 
 QString cleanCell(QByteArray &cell)
 {
+    // Read without writing: a cell that needs nothing keeps sharing its bytes.
+    bool spaced = false;
     for (qsizetype i = 0; i < cell.size(); ++i) {
-        const auto c = static_cast<unsigned char>(cell[i]);
+        const auto c = static_cast<unsigned char>(cell.at(i));
         if (c == '\n' || c == '\r' || c == '\t') {
-            cell[i] = ' ';
+            spaced = true;
         } else if (c < 0x20 || c == 0x7F
-                   || (c == 0xC2 && i + 1 < cell.size() && static_cast<unsigned char>(cell[i + 1]) <= 0x9F)) {
-            const uint code = c == 0xC2 ? static_cast<unsigned char>(cell[i + 1]) : c;
+                   || (c == 0xC2 && i + 1 < cell.size()
+                       && static_cast<unsigned char>(cell.at(i + 1)) <= 0x9F)) {
+            const uint code = c == 0xC2 ? static_cast<unsigned char>(cell.at(i + 1)) : c;
             return QStringLiteral("control character U+%1")
                 .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
         }
     }
-    // Line breaks inside a cell leave runs of spaces; a result is one line.
-    if (cell.contains("  "))
+    // Line breaks inside a cell become single spaces: a result is one line.
+    if (spaced)
         cell = cell.simplified();
-    cell = trimSpaces(cell).toByteArray();
+    else if (cell.startsWith(' ') || cell.endsWith(' '))
+        cell = trimSpaces(cell).toByteArray();
     return QString();
 }
 
@@ -414,6 +418,7 @@ void addGrid(const Grid &grid, TextFile &file)
     TextTable table;
     table.name = grid.name;
     table.line = grid.line;
+    table.rows.reserve(grid.rows.size());
     std::size_t rowsSoFar = 0;
     for (const TextTable &t : file.tables)
         rowsSoFar += t.rows.size();
@@ -641,14 +646,19 @@ qsizetype entity(QByteArrayView text, QByteArray &out)
 
 QByteArray plainText(QByteArrayView s)
 {
-    if (std::none_of(s.begin(), s.end(),
-                     [](char c) { return c == '*' || c == '`' || c == '[' || c == '<' || c == '&'; }))
-        return s.toByteArray();
+    // Most cells are plain: they share the file's bytes, copied nowhere.
+    if (std::none_of(s.begin(), s.end(), [](char c) {
+            return c == '*' || c == '`' || c == '[' || c == '<' || c == '&' || c == '\\';
+        }))
+        return QByteArray::fromRawData(s.data(), s.size());
     QByteArray out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size();) {
         const char c = s[i];
-        if (c == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("{}\\", s[i + 1])) {
+        if (c == '\\' && i + 1 < s.size() && s[i + 1] == '|') {
+            out += '|'; // a pipe inside a Markdown cell
+            i += 2;
+        } else if (c == '\\' && i + 1 < s.size() && s[i + 1] && std::strchr("{}\\", s[i + 1])) {
             out += s.sliced(i, 2); // an escape of the table language
             i += 2;
         } else if (c == '{') {

@@ -20,29 +20,32 @@ QByteArrayView trimBlank(QByteArrayView line)
     return line;
 }
 
-// The cells of a table line: outer pipes optional, "\|" a pipe inside a cell.
-std::vector<QByteArray> cellsOf(QByteArrayView line)
+// The cells of a table line, as views into it: outer pipes optional, and
+// "\\|" a pipe inside a cell (plainText makes it one).
+std::vector<QByteArrayView> cellsOf(QByteArrayView line)
 {
     line = trimBlank(line);
     if (line.startsWith('|'))
         line = line.sliced(1);
     if (line.endsWith('|') && !line.endsWith("\\|"))
         line.chop(1);
-    std::vector<QByteArray> cells;
-    QByteArray cell;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
-            cell += '|';
-            ++i;
-        } else if (line[i] == '|') {
-            cells.push_back(cell);
-            cell.clear();
-        } else {
-            cell += line[i];
+    std::vector<QByteArrayView> cells;
+    qsizetype from = 0;
+    for (;;) {
+        const auto *bar =
+            static_cast<const char *>(std::memchr(line.data() + from, '|', std::size_t(line.size() - from)));
+        qsizetype at = bar ? bar - line.data() : line.size();
+        // An escaped pipe belongs to the cell.
+        while (bar && at > 0 && line[at - 1] == '\\') {
+            bar = static_cast<const char *>(
+                std::memchr(line.data() + at + 1, '|', std::size_t(line.size() - at - 1)));
+            at = bar ? bar - line.data() : line.size();
         }
+        cells.push_back(line.sliced(from, at - from));
+        if (!bar)
+            return cells;
+        from = at + 1;
     }
-    cells.push_back(cell);
-    return cells;
 }
 
 bool hasPipe(QByteArrayView line)
@@ -58,7 +61,7 @@ bool isDelimiterRow(QByteArrayView line)
 {
     if (!hasPipe(line) && !trimBlank(line).startsWith('-'))
         return false;
-    for (const QByteArray &raw : cellsOf(line)) {
+    for (const QByteArrayView raw : cellsOf(line)) {
         QByteArrayView cell = trimBlank(raw);
         if (cell.startsWith(':'))
             cell = cell.sliced(1);
@@ -159,7 +162,7 @@ TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName)
         grid.line = lineNumber;
         ++underHeading;
         grid.name = uniqueName(file, heading, fileName);
-        for (QByteArray &cell : cellsOf(line)) {
+        for (const QByteArrayView cell : cellsOf(line)) {
             grid.header.push_back(plainText(trimBlank(cell)));
             cleanCell(grid.header.back());
         }
@@ -168,7 +171,9 @@ TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName)
                 return refusal(int(i) + 1, QStringLiteral("not UTF-8 text"));
             Grid::Line row;
             row.line = int(i) + 1;
-            for (const QByteArray &raw : cellsOf(lines[i])) {
+            const std::vector<QByteArrayView> cells = cellsOf(lines[i]);
+            row.cells.reserve(cells.size());
+            for (const QByteArrayView raw : cells) {
                 row.cells.push_back(plainText(trimBlank(raw)));
                 if (const QString why = cleanCell(row.cells.back()); !why.isEmpty())
                     return refusal(row.line, why);

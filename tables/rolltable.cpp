@@ -149,34 +149,54 @@ private:
             return literal("true");
         case 'f': out.type = Value::Type::Bool; return literal("false");
         case 'n': return literal("null");
-        default: {
-            out.type = Value::Type::Number;
-            static const QRegularExpression number(
-                QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?"));
-            qsizetype end = m_at;
-            while (end < m_text.size() && end - m_at < 400 && std::strchr("+-.eE0123456789", m_text[end])
-                   && m_text[end])
-                ++end;
-            const QString candidate = QString::fromLatin1(m_text.sliced(m_at, end - m_at));
-            const auto m = number.match(candidate);
-            if (!m.hasMatch() || m.capturedLength() == 0)
-                return fail(QStringLiteral("not JSON: an unexpected character"));
-            const QByteArray digits = candidate.first(m.capturedLength()).toLatin1();
-            std::from_chars(digits.constData(), digits.constData() + digits.size(), out.number);
-            m_at += m.capturedLength();
-            return true;
+        default: return parseNumber(out);
         }
+    }
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool parseNumber(Value &out)
+    {
+        out.type = Value::Type::Number;
+        const qsizetype from = m_at;
+        const auto digit = [&] { return m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9'; };
+        const auto digits = [&] {
+            const qsizetype start = m_at;
+            while (digit())
+                ++m_at;
+            return m_at > start;
+        };
+        if (m_at < m_text.size() && m_text[m_at] == '-')
+            ++m_at;
+        if (m_at < m_text.size() && m_text[m_at] == '0')
+            ++m_at;
+        else if (!digits())
+            return fail(QStringLiteral("not JSON: an unexpected character"));
+        if (m_at < m_text.size() && m_text[m_at] == '.') {
+            ++m_at;
+            if (!digits())
+                return fail(QStringLiteral("not JSON: a number without digits after its point"));
         }
+        if (m_at < m_text.size() && (m_text[m_at] == 'e' || m_text[m_at] == 'E')) {
+            ++m_at;
+            if (m_at < m_text.size() && (m_text[m_at] == '+' || m_text[m_at] == '-'))
+                ++m_at;
+            if (!digits())
+                return fail(QStringLiteral("not JSON: a number without digits in its exponent"));
+        }
+        std::from_chars(m_text.data() + from, m_text.data() + m_at, out.number);
+        return true;
     }
     bool parseString(QByteArray &out)
     {
         ++m_at; // the opening quote
-        QString decoded;
         qsizetype from = m_at;
         while (m_at < m_text.size()) {
             const char c = m_text[m_at];
             if (c == '"') {
-                out += m_text.sliced(from, m_at - from);
+                // A string without escapes shares the file's bytes.
+                if (out.isNull())
+                    out = QByteArray::fromRawData(m_text.data() + from, m_at - from);
+                else
+                    out += m_text.sliced(from, m_at - from);
                 ++m_at;
                 return true;
             }
@@ -245,46 +265,103 @@ bool isFormula(const QByteArray &formula)
     return form.match(QString::fromUtf8(formula)).hasMatch();
 }
 
+// The dice of an inline roll, "2d4+1" from the inside of "[[/r 2d4+1 # fire]]";
+// empty when it is no roll the table language has.
+QByteArray inlineRoll(QByteArrayView inside)
+{
+    inside = inside.trimmed();
+    if (inside.startsWith('/')) {
+        qsizetype end = 1;
+        while (end < inside.size() && std::isalpha(static_cast<unsigned char>(inside[end])))
+            ++end;
+        const QByteArray command = inside.sliced(1, end - 1).toByteArray().toLower();
+        if (command != "r" && command != "roll" && command != "gmr" && command != "br" && command != "sr"
+            && command != "publicroll")
+            return QByteArray();
+        inside = inside.sliced(end);
+    }
+    if (const qsizetype flavour = inside.indexOf('#'); flavour >= 0)
+        inside = inside.first(flavour);
+    QByteArray dice;
+    for (const char c : inside)
+        if (c != ' ')
+            dice += c;
+    // NdM, then + - or * and a number.
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < dice.size() && dice[i] >= '0' && dice[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    digits();
+    if (i == dice.size() || (dice[i] != 'd' && dice[i] != 'D'))
+        return QByteArray();
+    ++i;
+    if (digits() == 0)
+        return QByteArray();
+    if (i < dice.size() && (dice[i] == '+' || dice[i] == '-' || dice[i] == '*')) {
+        ++i;
+        if (digits() == 0)
+            return QByteArray();
+    }
+    return i == dice.size() ? dice : QByteArray();
+}
+
 // A result's text as the table language reads it: HTML reduced to its
 // text, @UUID[...]{Label} to Label, braces and backslashes literal, and
 // inline rolls [[1d6]] and [[/r 2d4+1]] as {1d6} and {2d4+1}.
 QByteArray resultText(QByteArrayView html)
 {
-    static const QRegularExpression link(QStringLiteral("@\\w+\\[([^\\]]*)\\](\\{([^}]*)\\})?"));
-    QString text = QString::fromUtf8(html);
+    QByteArray text = html.toByteArray();
+    if (text.contains('@')) {
+        static const QRegularExpression link(QStringLiteral("@\\w+\\[([^\\]]*)\\](\\{([^}]*)\\})?"));
+        QString linked = QString::fromUtf8(text);
+        for (auto m = link.match(linked); m.hasMatch(); m = link.match(linked, m.capturedStart())) {
+            // Without a label, the last piece of the reference names the document.
+            const QString label =
+                m.hasCaptured(2) ? m.captured(3) : m.captured(1).section(QLatin1Char('.'), -1);
+            linked.replace(m.capturedStart(), m.capturedLength(), label);
+        }
+        text = linked.toUtf8();
+    }
     // U+0001 and U+0002 mark the rolls below; in a text they are control
     // characters, refused as such.
-    text.replace(QChar(1), QChar(0x7F)).replace(QChar(2), QChar(0x7F));
-    for (auto m = link.match(text); m.hasMatch(); m = link.match(text, m.capturedStart())) {
-        // Without a label, the last piece of the reference names the document.
-        const QString label = m.hasCaptured(2) ? m.captured(3) : m.captured(1).section(QLatin1Char('.'), -1);
-        text.replace(m.capturedStart(), m.capturedLength(), label);
-    }
+    text.replace('\x01', '\x7F').replace('\x02', '\x7F');
     // Braces the text holds are literal; plainText keeps "\{" as written.
-    QByteArray escaped;
-    for (const char c : text.toUtf8()) {
-        if (c == '{' || c == '}' || c == '\\')
-            escaped += '\\';
-        escaped += c;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c == '{' || c == '}' || c == '\\'; })) {
+        QByteArray escaped;
+        for (const char c : std::as_const(text)) {
+            if (c == '{' || c == '}' || c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        text = escaped;
     }
-    static const QRegularExpression roll(
-        QStringLiteral("\\[\\[\\s*(?:/(?:r|roll|gmr|br|sr|publicroll)\\s+)?(\\d*d\\d+(?:\\s*[-+*]\\s*\\d+)?)"
-                       "\\s*(?:#[^\\]]*)?\\]\\]"),
-        QRegularExpression::CaseInsensitiveOption);
     // Found before the tags go, since plainText reads "[[...]]" as a note's link.
-    QString withRolls = QString::fromUtf8(escaped);
-    QString out;
-    qsizetype from = 0;
-    for (auto it = roll.globalMatch(withRolls); it.hasNext();) {
-        const auto m = it.next();
-        out += withRolls.sliced(from, m.capturedStart() - from);
-        out += QStringLiteral("\x01") + m.captured(1).remove(QLatin1Char(' ')) + QStringLiteral("\x02");
-        from = m.capturedEnd();
+    if (text.contains("[[")) {
+        QByteArray rolled;
+        qsizetype from = 0;
+        for (qsizetype open = text.indexOf("[[", from); open >= 0; open = text.indexOf("[[", from)) {
+            const qsizetype close = text.indexOf("]]", open + 2);
+            if (close < 0)
+                break;
+            const QByteArray dice = inlineRoll(QByteArrayView(text).sliced(open + 2, close - open - 2));
+            if (dice.isEmpty()) {
+                rolled += QByteArrayView(text).sliced(from, close + 2 - from);
+            } else {
+                rolled += QByteArrayView(text).sliced(from, open - from);
+                rolled += '\x01' + dice + '\x02';
+            }
+            from = close + 2;
+        }
+        rolled += QByteArrayView(text).sliced(from);
+        text = rolled;
     }
-    out += withRolls.sliced(from);
-    QByteArray result = plainText(out.toUtf8());
-    result.replace('\x01', '{').replace('\x02', '}');
-    return result;
+    QByteArray result = plainText(text);
+    if (result.constData() == text.constData())
+        result = text; // plainText shared the bytes of text: keep text itself
+    return result.replace('\x01', '{').replace('\x02', '}');
 }
 
 } // namespace
