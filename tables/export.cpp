@@ -3,6 +3,7 @@
 #include "draw.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include <map>
@@ -150,6 +151,9 @@ private:
     // A field in the table language, its table names as written out.
     QByteArray fieldText(const Field &field) const
     {
+        if (std::none_of(field.parts.begin(), field.parts.end(),
+                         [](const Part &p) { return p.kind == Part::Kind::Table; }))
+            return sourceText(field);
         Field renamed = field;
         for (Part &part : renamed.parts)
             if (part.kind == Part::Kind::Table)
@@ -166,7 +170,7 @@ private:
     static QByteArray literal(QByteArrayView text, bool json)
     {
         if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|", c) && c; }))
-            return text.toByteArray(); // most texts: nothing to write otherwise
+            return QByteArray::fromRawData(text.data(), text.size()); // most texts: as they are
         QByteArray out;
         bool inBraces = false;
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -216,22 +220,30 @@ private:
         return out;
     }
 
-    static QByteArray jsonString(QByteArrayView text)
+    // text as a JSON string, appended to out.
+    static void appendJson(QByteArray &out, QByteArrayView text)
     {
-        if (std::none_of(text.begin(), text.end(), [](char c) {
-                return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-            }))
-            return '"' + text.toByteArray() + '"';
-        QByteArray out = "\"";
+        out += '"';
         for (const char c : text) {
-            if (c == '"' || c == '\\')
+            if (c == '"' || c == '\\') {
                 out += '\\';
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += "\\u00" + QByteArray::number(int(c), 16).rightJustified(2, '0');
-            else
                 out += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += "0123456789abcdef"[(c >> 4) & 0xF];
+                out += "0123456789abcdef"[c & 0xF];
+            } else {
+                out += c;
+            }
         }
-        return out + '"';
+        out += '"';
+    }
+
+    static void appendNumber(QByteArray &out, std::uint64_t n)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out.append(digits, end - digits);
     }
 
     static QByteArray csvCell(const QByteArray &text)
@@ -327,20 +339,34 @@ private:
             const Table &table = m_book->tables()[std::size_t(t)];
             // A die has two sides at least: a table of one row goes by its weight.
             const QByteArray formula = total > 1 ? "1d" + QByteArray::number(total) : QByteArray();
-            out += "{\n  \"name\": " + jsonString(name) + ",\n  \"formula\": \"" + formula
-                + "\",\n  \"replacement\": " + (table.noRepeats ? "false" : "true") + ",\n  \"results\": [\n";
+            out += "{\n  \"name\": ";
+            appendJson(out, name);
+            out += ",\n  \"formula\": \"" + formula + "\",\n  \"replacement\": ";
+            out += table.noRepeats ? "false" : "true";
+            out += ",\n  \"results\": [\n";
             std::uint64_t from = 1;
             for (std::size_t k = 0; k < rows.size(); ++k) {
                 const Row &row = rowAt(rows[k]);
                 const std::uint64_t to = from + rows[k].weight - 1;
-                out += "    {\"type\": \"text\", \"text\": " + jsonString(jsonText(row.item))
-                    + ", \"weight\": " + QByteArray::number(rows[k].weight);
-                if (!formula.isEmpty())
-                    out += ", \"range\": [" + QByteArray::number(from) + ", " + QByteArray::number(to) + "]";
+                out += "    {\"type\": \"text\", \"text\": ";
+                appendJson(out, jsonText(row.item));
+                out += ", \"weight\": ";
+                appendNumber(out, rows[k].weight);
+                if (!formula.isEmpty()) {
+                    out += ", \"range\": [";
+                    appendNumber(out, from);
+                    out += ", ";
+                    appendNumber(out, to);
+                    out += ']';
+                }
                 const bool noCost = row.cost.isPlain() && row.cost.text == "--";
-                if (!row.scarcity.isPlain() || !row.scarcity.text.isEmpty() || !noCost)
-                    out += ", \"flags\": {\"oddmentor\": {\"scarcity\": " + jsonString(jsonText(row.scarcity))
-                        + ", \"cost\": " + jsonString(noCost ? QByteArray() : jsonText(row.cost)) + "}}";
+                if (!row.scarcity.isPlain() || !row.scarcity.text.isEmpty() || !noCost) {
+                    out += ", \"flags\": {\"oddmentor\": {\"scarcity\": ";
+                    appendJson(out, jsonText(row.scarcity));
+                    out += ", \"cost\": ";
+                    appendJson(out, noCost ? QByteArray() : jsonText(row.cost));
+                    out += "}}";
+                }
                 out += k + 1 < rows.size() ? "},\n" : "}\n";
                 from = to + 1;
             }
