@@ -22,14 +22,14 @@ QByteArrayView trimBlank(QByteArrayView line)
 
 // The cells of a table line, as views into it: outer pipes optional, and
 // "\\|" a pipe inside a cell (plainText makes it one).
-std::vector<QByteArrayView> cellsOf(QByteArrayView line)
+void cellsOf(QByteArrayView line, std::vector<QByteArrayView> &cells)
 {
+    cells.clear();
     line = trimBlank(line);
     if (line.startsWith('|'))
         line = line.sliced(1);
     if (line.endsWith('|') && !line.endsWith("\\|"))
         line.chop(1);
-    std::vector<QByteArrayView> cells;
     qsizetype from = 0;
     for (;;) {
         const auto *bar =
@@ -43,9 +43,17 @@ std::vector<QByteArrayView> cellsOf(QByteArrayView line)
         }
         cells.push_back(line.sliced(from, at - from));
         if (!bar)
-            return cells;
+            return;
         from = at + 1;
     }
+}
+
+// The same in a vector of their own, for the few lines that are not rows.
+std::vector<QByteArrayView> cellsOf(QByteArrayView line)
+{
+    std::vector<QByteArrayView> cells;
+    cellsOf(line, cells);
+    return cells;
 }
 
 bool hasPipe(QByteArrayView line)
@@ -166,12 +174,13 @@ TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName)
             grid.header.push_back(plainText(trimBlank(cell)));
             cleanCell(grid.header.back());
         }
+        std::vector<QByteArrayView> cells;
         for (i += 2; i < lines.size() && hasPipe(lines[i]) && !headingOf(lines[i]); ++i) {
             if (!lines[i].isValidUtf8())
                 return refusal(int(i) + 1, QStringLiteral("not UTF-8 text"));
             Grid::Line row;
             row.line = int(i) + 1;
-            const std::vector<QByteArrayView> cells = cellsOf(lines[i]);
+            cellsOf(lines[i], cells); // one vector for every row
             row.cells.reserve(cells.size());
             for (const QByteArrayView raw : cells) {
                 row.cells.push_back(plainText(trimBlank(raw)));
