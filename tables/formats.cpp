@@ -204,7 +204,7 @@ Format sniffFormat(QByteArrayView bytes)
             return Format::Json;
     }
     // A Markdown table has a delimiter row: "|---|:--:|" or "--- | ---".
-    static const QRegularExpression delimiter(
+    static thread_local const QRegularExpression delimiter(
         QStringLiteral("^[ \\t]*\\|?[ \\t]*:?-+:?[ \\t]*(\\|[ \\t]*:?-+:?[ \\t]*)+\\|?[ \\t]*$|"
                        "^[ \\t]*\\|[ \\t]*:?-+:?[ \\t]*\\|[ \\t]*$"),
         QRegularExpression::MultilineOption);
@@ -282,7 +282,8 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     }
     // One die may have as many sides as a roll table's weights add up to;
     // several of at most 1000 sides.
-    static const QRegularExpression form(QStringLiteral("^(\\d{0,3})d(\\d{1,13})(?:([+-])(\\d{1,6}))?$"));
+    static thread_local const QRegularExpression form(
+        QStringLiteral("^(\\d{0,3})d(\\d{1,13})(?:([+-])(\\d{1,6}))?$"));
     const QRegularExpressionMatch m = form.match(t);
     if (!m.hasMatch())
         return std::nullopt;
@@ -343,11 +344,11 @@ QString cleanCell(QByteArray &cell)
 
 QString tableNameFrom(QString text)
 {
-    static const QRegularExpression leadingRoll(
+    static thread_local const QRegularExpression leadingRoll(
         QStringLiteral("^\\s*(dice:\\s*)?\\d*[dD](\\d+|%)([+-]\\d+)?\\b[\\s:\\-\\x{2013}\\x{2014}]*"));
     // What the table language would read as dice ("3D printing", "2dogs"),
     // which no table name may be.
-    static const QRegularExpression diceLike(QStringLiteral("^(\\d*[dD]\\d|\\d+[dD])"));
+    static thread_local const QRegularExpression diceLike(QStringLiteral("^(\\d*[dD]\\d|\\d+[dD])"));
     text = text.simplified();
     const QRegularExpressionMatch roll = leadingRoll.match(text);
     const QString rest = text.sliced(roll.capturedLength());

@@ -260,8 +260,9 @@ private:
 // "1d20", "2d6+1", "1d6 - 2", "d%": the formulas a table can be read by.
 bool isFormula(const QByteArray &formula)
 {
-    static const QRegularExpression form(QStringLiteral("^\\s*(\\d*d\\d+(\\s*[+-]\\s*\\d+)?|\\d*d%)\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static thread_local const QRegularExpression form(
+        QStringLiteral("^\\s*(\\d*d\\d+(\\s*[+-]\\s*\\d+)?|\\d*d%)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     return form.match(QString::fromUtf8(formula)).hasMatch();
 }
 
@@ -315,7 +316,8 @@ QByteArray resultText(QByteArrayView html)
 {
     QByteArray text = html.toByteArray();
     if (text.contains('@')) {
-        static const QRegularExpression link(QStringLiteral("@\\w+\\[([^\\]]*)\\](\\{([^}]*)\\})?"));
+        static thread_local const QRegularExpression link(
+            QStringLiteral("@\\w+\\[([^\\]]*)\\](\\{([^}]*)\\})?"));
         QString linked = QString::fromUtf8(text);
         for (auto m = link.match(linked); m.hasMatch(); m = link.match(linked, m.capturedStart())) {
             // Without a label, the last piece of the reference names the document.
