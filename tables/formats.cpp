@@ -203,10 +203,11 @@ Format sniffFormat(QByteArrayView bytes)
         if (j == bytes.size() || bytes[j] == '{' || bytes[j] == ']')
             return Format::Json;
     }
-    // A Markdown table has a delimiter row: "|---|:--:|" or "--- | ---".
+    // A Markdown table has a delimiter row: "|---|:--:|" or "--- | ---",
+    // in a quote or not.
     static thread_local const QRegularExpression delimiter(
-        QStringLiteral("^[ \\t]*\\|?[ \\t]*:?-+:?[ \\t]*(\\|[ \\t]*:?-+:?[ \\t]*)+\\|?[ \\t]*$|"
-                       "^[ \\t]*\\|[ \\t]*:?-+:?[ \\t]*\\|[ \\t]*$"),
+        QStringLiteral("^[ \\t>]*\\|?[ \\t]*:?-+:?[ \\t]*(\\|[ \\t]*:?-+:?[ \\t]*)+\\|?[ \\t]*$|"
+                       "^[ \\t>]*\\|[ \\t]*:?-+:?[ \\t]*\\|[ \\t]*$"),
         QRegularExpression::MultilineOption);
     const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024));
     if (delimiter.match(QString::fromUtf8(head)).hasMatch())

@@ -113,6 +113,9 @@ TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName)
         QByteArrayView line = rest.first(end);
         if (line.endsWith('\r'))
             line.chop(1);
+        // A table in a quote or a callout ("> | d6 | Item |") is a table too.
+        while (trimBlank(line).startsWith('>'))
+            line = trimBlank(line).sliced(1);
         lines.push_back(line);
         rest = newline ? rest.sliced(end + 1) : QByteArrayView();
     }

@@ -104,6 +104,9 @@ void TestFormats::reads_data()
     QTest::newRow("md headings that read as dice")
         << "md" << QByteArray("## d20 Loot\n| Item |\n|-|\n| x |\n\n## 3D prints\n| Item |\n|-|\n| y |\n")
         << QStringList{"Loot", "Table 3D prints"} << QStringList{"x||--|1"};
+    QTest::newRow("md table in a callout")
+        << "md" << QByteArray("> [!note] Loot\n> | d6 | Item |\n> |---|---|\n> | 1-6 | Rope |\n")
+        << QStringList{"table"} << QStringList{"Rope||--|6"};
     QTest::newRow("md weight column in pounds joins the item")
         << "md" << QByteArray("| Item | Cost | Weight |\n|--|--|--|\n| Axe | 5 gp | 6 lb |\n")
         << QStringList{"table"} << QStringList{"Axe \xE2\x80\x94 6 lb||5 gp|1"};
