@@ -655,6 +655,37 @@ void tableFigures()
           runMs({QStringLiteral("--table"), millionFile, QStringLiteral("-u"), QStringLiteral("-n"),
                  QStringLiteral("1000000"), QStringLiteral("-f"), QStringLiteral("tsv")},
                 3));
+
+    // The other formats: a million-row Markdown table and CSV, each loaded
+    // and checked through the command line as the .tsv above; a roll table
+    // of 100,000 results loaded; and a million rows written out.
+    QByteArray markdown = "## Hoard\n\n| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n";
+    QByteArray csv = "Item,Scarcity,Cost,Weight\n";
+    markdown.reserve(40'000'000);
+    csv.reserve(30'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const QByteArray n = QByteArray::number(i), w = QByteArray::number(i % 7 + 1);
+        markdown += "| Item " + n + (i % 10 ? " | Common | 1 cp | " : " | Rare | {1d20} gp | ") + w + " |\n";
+        csv += "\"Item, " + n + (i % 10 ? "\",Common,1 cp," : "\",Rare,{1d20} gp,") + w + '\n';
+    }
+    print("tables_md_check_ms_1000000", runMs({QStringLiteral("--check"), write("million.md", markdown)}, 3));
+    print("tables_csv_check_ms_1000000", runMs({QStringLiteral("--check"), write("million.csv", csv)}, 3));
+    QByteArray json = "{\"name\": \"Hoard\", \"formula\": \"1d100000\", \"results\": [\n";
+    for (int i = 1; i <= 100'000; ++i)
+        json += "{\"type\": 0, \"text\": \"<p>Result " + QByteArray::number(i)
+            + " [[1d6]]</p>\", \"weight\": 1, " + "\"range\": [" + QByteArray::number(i) + ", "
+            + QByteArray::number(i) + "], \"drawn\": false}" + (i < 100'000 ? ",\n" : "\n");
+    json += "]}\n";
+    std::vector<double> jsonLoads;
+    for (int i = 0; i < 3; ++i)
+        jsonLoads.push_back(
+            msOf([&] { tables::parseBook(json, QStringLiteral("hoard"), tables::Format::Json); }));
+    print("tables_json_load_ms_100000", median(jsonLoads));
+    for (const char *format : {"tsv", "md", "csv", "json"})
+        print(
+            qPrintable(QStringLiteral("tables_export_%1_ms_1000000").arg(QLatin1String(format))),
+            runMs({QStringLiteral("--table"), millionFile, QStringLiteral("--export"), QLatin1String(format)},
+                  3));
     std::fflush(stdout);
 }
 
@@ -791,7 +822,8 @@ int main(int argc, char *argv[])
                     "                Reroll of one row, Copy of 10 rows\n"
                     "  --own-tables  the referee's own tables in the window\n"
                     "  --cli         the command line and the table files\n"
-                    "  --filters     price filters and the output cap, each case in its own process\n",
+                    "  --filters     price filters and the output cap, each case in its own process\n"
+                    "  --tables      the table-file figures alone\n",
                     argv[0]);
         return 0;
     }
@@ -821,6 +853,10 @@ int main(int argc, char *argv[])
             child.waitForFinished(-1);
         }
         checkFigure();
+        return 0;
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--tables") == 0) {
+        tableFigures();
         return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "--own-tables") == 0) {

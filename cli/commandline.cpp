@@ -4,6 +4,7 @@
 #include "book.h"
 #include "catalogue.h"
 #include "draw.h"
+#include "export.h"
 #include "output.h"
 #include "randomsource.h"
 
@@ -52,6 +53,7 @@ const char HelpText[] = R"(Usage: oddmentor [FILE...]        open the windows, w
        oddmentor --roll CATEGORY [-n N] [-u] [-s S] [-f FORMAT] [filters]
        oddmentor --table FILE [--pick NAME] [-n N] [-u] [-s S] [-f FORMAT]
        oddmentor --check FILE [--pick NAME] [filters]
+       oddmentor --export FORMAT --table FILE [--pick NAME]
        oddmentor --list [--table FILE]
        oddmentor --dump CATEGORY
 
@@ -94,6 +96,15 @@ built-in one; \{ \} \\ stand for the characters. A row that is just {Name}
 with no scarcity or cost stands for a whole row of that table. Lines starting
 with '#' are comments. 'man 6 oddmentor' tells the rest.
 
+Other formats: Markdown pipe tables (.md), CSV from a spreadsheet (.csv) and
+virtual-tabletop roll tables (.json) are tables too; a roll column such as
+d100 with ranges 01-05 gives exact weights.
+      --input-format F   read the FILE of --table or --check as tsv, md, csv
+                         or json (default: by its suffix, else its content)
+      --export FORMAT    with --table: write the table as tsv, md, csv or
+                         json, rows standing for others flat, exact to the
+                         chance
+
 Examples:
   oddmentor --roll minerals --count 5
   oddmentor -r minerals --scarcity rare --max-cost 10gp -n 3
@@ -105,7 +116,7 @@ bad arguments or a bad table file (nothing is printed on standard output then).
 )";
 
 struct Request {
-    enum class Mode { Help, Version, List, Dump, Roll, Table, Check } mode = Mode::Help;
+    enum class Mode { Help, Version, List, Dump, Roll, Table, Check, Export } mode = Mode::Help;
     int category = 0;
     QString tablePath; // --table or --check; also --list --table
     QString pick;
@@ -117,6 +128,8 @@ struct Request {
     std::optional<quint64> seed;
     qint64 maxOutput = DefaultMaxOutput;
     Format format = Format::Text;
+    tables::Format inputFormat = tables::Format::Sniff; // Sniff: by the file's suffix, else its content
+    tables::Format exportFormat = tables::Format::Tsv;
 };
 
 // A message for standard error when the arguments make no sense.
@@ -250,12 +263,14 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption check = valued({QStringLiteral("check")}, "file");
     const QCommandLineOption list(QStringList{QStringLiteral("l"), QStringLiteral("list")});
     const QCommandLineOption dump = valued({QStringLiteral("dump")}, "category");
+    const QCommandLineOption inputFormat = valued({QStringLiteral("input-format")}, "format");
+    const QCommandLineOption exportTo = valued({QStringLiteral("export")}, "format");
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
-    const QList<QCommandLineOption> options{roll,    table,   pick, count,     unique, scarcity,
-                                            minCost, maxCost, seed, maxOutput, format, check,
-                                            list,    dump,    help, version};
+    const QList<QCommandLineOption> options{roll,    table,   pick,        count,     unique, scarcity,
+                                            minCost, maxCost, seed,        maxOutput, format, check,
+                                            list,    dump,    inputFormat, exportTo,  help,   version};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -293,7 +308,28 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
         return UsageError{
             QStringLiteral("%1 and %2 cannot be used together").arg(shown(*modes[0]), shown(*modes[1]))};
 
-    const bool rolls = (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list);
+    if (parser.isSet(exportTo)) {
+        if (!parser.isSet(table) || parser.isSet(list))
+            return UsageError{QStringLiteral("%1 needs --table").arg(shown(exportTo))};
+        for (const QCommandLineOption *o :
+             {&count, &seed, &format, &unique, &scarcity, &minCost, &maxCost, &maxOutput})
+            if (parser.isSet(*o))
+                return UsageError{
+                    QStringLiteral("%1 and %2 cannot be used together").arg(shown(exportTo), shown(*o))};
+    }
+    if (parser.isSet(inputFormat) && !parser.isSet(table) && !parser.isSet(check))
+        return UsageError{QStringLiteral("%1 needs --table or --check").arg(shown(inputFormat))};
+    for (auto [option, to] :
+         {std::pair{&inputFormat, &request.inputFormat}, std::pair{&exportTo, &request.exportFormat}})
+        if (parser.isSet(*option)) {
+            const auto named = tables::formatNamed(parser.value(*option));
+            if (!named)
+                return UsageError{QStringLiteral("%1 is not one of tsv, md, csv, json").arg(shown(*option))};
+            *to = *named;
+        }
+
+    const bool rolls =
+        (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list) && !parser.isSet(exportTo);
     for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput})
         if (parser.isSet(*o) && !rolls)
             return UsageError{QStringLiteral("%1 needs --roll or --table").arg(shown(*o))};
@@ -326,7 +362,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     if (parser.isSet(check))
         request.mode = Request::Mode::Check;
     if (parser.isSet(table))
-        request.mode = Request::Mode::Table;
+        request.mode = parser.isSet(exportTo) ? Request::Mode::Export : Request::Mode::Table;
     if (parser.isSet(roll) || parser.isSet(dump)) {
         const QCommandLineOption &given = parser.isSet(roll) ? roll : dump;
         request.mode = parser.isSet(roll) ? Request::Mode::Roll : Request::Mode::Dump;
@@ -607,6 +643,29 @@ QStringList tableFileArguments(int argc, const char *const *argv)
     return files;
 }
 
+// Draws count results as a run prints them: with --unique no row comes up
+// twice, and a table drawn without replacement repeats no row until every
+// row that can pass has come up. Stops early once enough() says so.
+static void drawResults(tables::Draw &draw, roller::RandomSource &source, int count, bool unique,
+                        const std::function<void(const tables::Result &)> &take,
+                        const std::function<bool()> &enough)
+{
+    if (unique) {
+        draw.unique(source, count, take);
+        return;
+    }
+    if (draw.table().noRepeats) {
+        for (int left = count; left > 0 && !enough(); left -= draw.rowsThatCanPass())
+            draw.unique(source, std::min(left, draw.rowsThatCanPass()), take);
+        return;
+    }
+    tables::Result result;
+    for (int i = 0; i < count && !enough(); ++i) {
+        draw.next(source, result);
+        take(result);
+    }
+}
+
 int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err)
 {
     const auto parsed = parse(arguments);
@@ -628,8 +687,9 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     QString category;
     if (!request.tablePath.isEmpty()) {
         const bool fromInput = request.tablePath == QLatin1String("-");
-        const tables::Loaded loaded = fromInput ? tables::readBook(in, QStringLiteral("stdin"))
-                                                : tables::readBookFile(request.tablePath);
+        const tables::Loaded loaded = fromInput
+            ? tables::readBook(in, QStringLiteral("stdin"), request.inputFormat)
+            : tables::readBookFile(request.tablePath, request.inputFormat);
         if (!loaded.ok())
             return refuse(loaded.message(fromInput ? QStringLiteral("standard input") : request.tablePath));
         book = loaded.book;
@@ -697,16 +757,8 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                     bound += field.size() + field.count('"') + field.count('\\');
             };
             roller::Xoshiro256 source = start;
-            tables::Draw &draw = draws.front();
-            if (request.unique) {
-                draw.unique(source, request.count, measure);
-            } else {
-                tables::Result result;
-                for (int i = 0; i < request.count && bound <= request.maxOutput; ++i) {
-                    draw.next(source, result);
-                    measure(result);
-                }
-            }
+            drawResults(draws.front(), source, request.count, request.unique, measure,
+                        [&] { return bound > request.maxOutput; });
             if (bound > request.maxOutput)
                 return refuse(QStringLiteral("%1 results of '%2' could print more than %3 bytes, the most "
                                              "--max-output lets a run print; ask for fewer or raise it")
@@ -714,6 +766,14 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                                   .arg(category)
                                   .arg(request.maxOutput));
         }
+    }
+
+    QByteArray exported;
+    if (request.mode == Request::Mode::Export) {
+        QString why;
+        exported = tables::exportTable(book, rolled, request.exportFormat, why);
+        if (!why.isEmpty())
+            return refuse(QStringLiteral("--export: %1").arg(why));
     }
 
     BlockWriter writer(out);
@@ -728,6 +788,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         break;
     case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
     case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
+    case Request::Mode::Export: writer.write(exported); break;
     case Request::Mode::Roll:
     case Request::Mode::Table: {
         // Unseeded, the source starts from the system's entropy and is
@@ -736,15 +797,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         tables::Draw &draw = draws.front();
         const Results results = [&](const std::function<void(const tables::Result &)> &take) {
             roller::Xoshiro256 source = start;
-            if (request.unique) {
-                draw.unique(source, request.count, take);
-                return;
-            }
-            tables::Result result;
-            for (int i = 0; i < request.count; ++i) {
-                draw.next(source, result);
-                take(result);
-            }
+            drawResults(draw, source, request.count, request.unique, take, [] { return false; });
         };
         writeRolls(writer, category, rolled, request.format, results);
         break;

@@ -256,6 +256,7 @@ struct BookBuilder {
             Table table;
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
+            table.noRepeats = source.noRepeats;
             // Two tables of one name would make every reference ambiguous.
             Part dice;
             QString why;
@@ -560,9 +561,9 @@ QString Loaded::message(const QString &file) const
     return (line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")) + error;
 }
 
-Loaded parseBook(const QByteArray &bytes, const QString &firstName)
+Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format format)
 {
-    const TextFile text = parseText(bytes);
+    const TextFile text = parseFile(bytes, format, firstName);
     if (!text.ok())
         return refused(text.line, text.error);
     BookBuilder builder;
@@ -573,17 +574,19 @@ Loaded parseBook(const QByteArray &bytes, const QString &firstName)
     return loaded;
 }
 
-Loaded readBook(QIODevice &device, const QString &firstName)
+Loaded readBook(QIODevice &device, const QString &firstName, Format format)
 {
     QString error;
     const QByteArray bytes = readDevice(device, error);
     if (!error.isEmpty())
         return refused(0, error);
-    return parseBook(bytes, firstName);
+    return parseBook(bytes, firstName, format);
 }
 
-Loaded readBookFile(const QString &path)
+Loaded readBookFile(const QString &path, Format format)
 {
+    if (format == Format::Sniff)
+        format = formatOfPath(path);
     const QString name = QFileInfo(path).completeBaseName();
 #ifdef Q_OS_UNIX
     // Opened by the bytes of its name, which need not be UTF-8.
@@ -612,7 +615,7 @@ Loaded readBookFile(const QString &path)
         return refused(0, QStringLiteral("is a folder, not a table file"));
     if (size > MaxTableBytes)
         return refused(0, QStringLiteral("file is larger than 64 MiB"));
-    return readBook(file, name);
+    return readBook(file, name, format);
 }
 
 QString pathFromBytes(QByteArrayView bytes)
@@ -749,7 +752,22 @@ QByteArray sourceText(const Field &field)
 
 roller::DrawnRow TableRows::draw(roller::RandomSource &source)
 {
-    rollResult(*m_book, m_table, source, m_result);
+    const Table &table = m_book->tables()[std::size_t(m_table)];
+    if (table.noRepeats) {
+        // Drawn again until a row not yet drawn comes up; once every row
+        // has, they all may come up again.
+        if (m_drawnCount == table.rows.size() || m_drawn.empty()) {
+            m_drawn.assign(table.rows.size(), false);
+            m_drawnCount = 0;
+        }
+        do
+            rollResult(*m_book, m_table, source, m_result);
+        while (m_drawn[std::size_t(m_result.row - 1)]);
+        m_drawn[std::size_t(m_result.row - 1)] = true;
+        ++m_drawnCount;
+    } else {
+        rollResult(*m_book, m_table, source, m_result);
+    }
     const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
     return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
 }

@@ -3,6 +3,7 @@
 // tables are part of every book, so a file's rows can roll on them.
 #pragma once
 
+#include "formats.h"
 #include "randomsource.h"
 #include "roller.h"
 #include "weighted.h"
@@ -59,7 +60,8 @@ struct Table {
     int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
     int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
-    qint64 longest = 0; // the most bytes of item, scarcity and cost one result of it can take
+    qint64 longest = 0;     // the most bytes of item, scarcity and cost one result of it can take
+    bool noRepeats = false; // no row twice in one batch, until every row has come up
     roller::WeightedRows weights;
 };
 
@@ -91,14 +93,16 @@ struct Loaded {
     QString message(const QString &file) const;
 };
 
-// Reads a book from the bytes of a table file. firstName names the rows
-// before the first [Name] line (the file's name without its extension).
-Loaded parseBook(const QByteArray &bytes, const QString &firstName);
+// Reads a book from the bytes of a table file in format (Sniff reads the
+// content to decide). firstName names the rows before the first [Name]
+// line (the file's name without its extension).
+Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format format = Format::Tsv);
 // Reads a device (standard input, say) to its end and parses it.
-Loaded readBook(QIODevice &device, const QString &firstName);
+Loaded readBook(QIODevice &device, const QString &firstName, Format format = Format::Tsv);
 // Reads the file at path, refusing missing, unreadable and oversized files
-// and folders. The first table is named after the file.
-Loaded readBookFile(const QString &path);
+// and folders. The first table is named after the file. Sniff takes the
+// format from the file's suffix, or from its content for any other.
+Loaded readBookFile(const QString &path, Format format = Format::Sniff);
 // A file name as the system gives it, in bytes, and back. Bytes that are
 // not UTF-8 (a name from a Latin-1 system, say) are kept as the code points
 // U+DC80 to U+DCFF, so such a file can still be named, opened and shown.
@@ -144,6 +148,8 @@ private:
     std::shared_ptr<const Book> m_book;
     int m_table;
     Result m_result;
+    std::vector<bool> m_drawn; // rows of a no-repeats table drawn so far
+    std::size_t m_drawnCount = 0;
 };
 
 // The built-in tables' short names ("common-materials") and lookup.

@@ -110,6 +110,39 @@ bool isWholeRowReference(QByteArrayView field)
     return !dice;
 }
 
+// Whether every field from the n'th tab on is empty.
+bool emptyFrom(QByteArrayView line, int n)
+{
+    qsizetype at = 0;
+    for (int k = 0; k < n; ++k)
+        at = line.indexOf('\t', at) + 1;
+    return std::all_of(line.begin() + at, line.end(), [](char c) { return c == '\t' || c == ' '; });
+}
+
+// A row of column names: Item, Scarcity, Cost, Weight and the like.
+bool isHeaderRow(const QByteArrayView *fields, int count)
+{
+    static const char *const names[] = {"item", "name",  "result", "scarcity", "rarity",
+                                        "cost", "price", "value",  "weight"};
+    for (int f = 0; f < count; ++f) {
+        const QByteArray field = fields[f].toByteArray().toLower();
+        if (!field.isEmpty()
+            && std::none_of(std::begin(names), std::end(names), [&](const char *n) { return field == n; }))
+            return false;
+    }
+    return !fields[0].isEmpty();
+}
+
+// A field in double quotes, as spreadsheets write one with a comma: the
+// quotes go and doubled quotes inside become one.
+bool unquote(QByteArrayView field, QByteArray &out)
+{
+    if (field.size() < 2 || !field.startsWith('"') || !field.endsWith('"'))
+        return false;
+    out = field.sliced(1, field.size() - 2).toByteArray().replace("\"\"", "\"");
+    return true;
+}
+
 TextFile failure(int line, const QString &reason)
 {
     TextFile result;
@@ -194,6 +227,9 @@ TextFile parseText(const QByteArray &bytes)
             }
             from = tab + 1;
         }
+        // Spreadsheets write empty fields up to their widest row.
+        while (fieldCount > 4 && emptyFrom(line, 4))
+            fieldCount = 4;
         // A line that is only {Name} stands for a whole row of that table,
         // as it does with the empty scarcity and cost written out.
         if (fieldCount == 1 && isWholeRowReference(fields[0]))
@@ -204,6 +240,15 @@ TextFile parseText(const QByteArray &bytes)
                                           "item, scarcity, cost and an optional weight")
                                .arg(fieldCount)
                                .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
+        // A spreadsheet's header row names the columns; it is no item. Only
+        // the first row of the file can be one.
+        if (rowCount == 0 && result.tables.back().name.isEmpty()
+            && isHeaderRow(fields, std::min(fieldCount, 4)))
+            continue;
+        QByteArray unquoted[4];
+        for (int f = 0; f < std::min(fieldCount, 4); ++f)
+            if (unquote(fields[f], unquoted[f]))
+                fields[f] = unquoted[f];
         if (fields[0].isEmpty())
             return failure(lineNumber, QStringLiteral("the item is empty"));
 

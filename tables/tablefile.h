@@ -24,6 +24,7 @@ struct TextTable {
     QString name; // empty for the rows before the first [Name] line
     int line = 0; // of the [Name] line
     std::vector<TextRow> rows;
+    bool noRepeats = false; // no row twice in one batch (a roll table drawn without replacement)
 };
 
 // The tables of a file in order, or why it was refused.

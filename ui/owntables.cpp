@@ -29,7 +29,7 @@ namespace {
 
 // The files of the tables folder that load; editors' backups and swap
 // files end otherwise or are hidden.
-const QStringList TableFilePatterns = {QStringLiteral("*.tsv"), QStringLiteral("*.oddt")};
+const QStringList TableFilePatterns = tables::tableFilePatterns();
 
 QString absoluteClean(const QString &path)
 {
@@ -708,8 +708,9 @@ void OwnTables::showBoxes()
 void OwnTables::openFromDialog()
 {
     const QString start = QFileInfo(m_folder).isDir() ? m_folder : QDir::homePath();
-    open(m_dialogs.openFiles(m_window, QStringLiteral("Open Table File"), start,
-                             QStringLiteral("Table files (*.tsv *.oddt);;All files (*)")));
+    open(m_dialogs.openFiles(
+        m_window, QStringLiteral("Open Table File"), start,
+        QStringLiteral("Table files (%1);;All files (*)").arg(TableFilePatterns.join(QLatin1Char(' ')))));
 }
 
 void OwnTables::showFolder()

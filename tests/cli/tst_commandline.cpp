@@ -268,6 +268,18 @@ void TestCommandLine::arguments_data()
         << QStringList{"-r", "minerals", "--scarcity", "Rare, uncommon", "--max-cost", "10gp", "-n", "5"} << 0
         << ok;
     QTest::newRow("check") << QStringList{"--check", "@/loot.tsv"} << 0 << ok;
+    QTest::newRow("export") << QStringList{"--table", "@/loot.tsv", "--export", "md"} << 0 << ok;
+    QTest::newRow("export needs a table")
+        << QStringList{"--export", "csv"} << 2 << "--export 'csv' needs --table";
+    QTest::newRow("export to no format") << QStringList{"--table", "@/bells.tsv", "--export", "xml"} << 2
+                                         << "--export 'xml' is not one of tsv, md, csv, json";
+    QTest::newRow("export does not roll")
+        << QStringList{"--table", "@/bells.tsv", "--export", "tsv", "-n", "2"} << 2
+        << "--export 'tsv' and --count '2' cannot be used together";
+    QTest::newRow("input format read as said")
+        << QStringList{"--check", "@/bells.tsv", "--input-format", "md"} << 2 << "no table in the file";
+    QTest::newRow("input format needs a file") << QStringList{"-r", "1", "--input-format", "csv"} << 2
+                                               << "--input-format 'csv' needs --table or --check";
     QTest::newRow("check a picked table, filtered")
         << QStringList{"--check", "@/loot.tsv", "--pick", "Gems", "--min-cost", "1 gp"} << 0 << ok;
     QTest::newRow("pick without a file")

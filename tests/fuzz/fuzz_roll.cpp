@@ -192,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size > fuzz::MaxInput)
         return -1;
     const QByteArray file(reinterpret_cast<const char *>(data), qsizetype(size));
-    const tables::Loaded loaded = tables::parseBook(file, QStringLiteral("stdin"));
+    // "--table -" reads the content to decide its format.
+    const tables::Loaded loaded = tables::parseBook(file, QStringLiteral("stdin"), tables::Format::Sniff);
 
     std::vector<Result> results;
     for (const char *format : {"json", "tsv", "text"}) {

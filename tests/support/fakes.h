@@ -26,6 +26,7 @@ public:
     QList<Shown> shown;
     QStringList answers; // next input answers; "" stands for Cancel
     QStringList files;   // what the next file dialog picks; none stands for Cancel
+    QString lastFilter;  // the file dialog's filter, as last shown
     // Run once while the next warning is "open", as the referee reads it:
     // a real box runs the event loop meanwhile.
     std::function<void()> whileWarning;
@@ -53,9 +54,10 @@ public:
         return std::exchange(choice, -1);
     }
     QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
-                          const QString &) override
+                          const QString &filter) override
     {
         shown.append({QStringLiteral("openFiles"), title, folder, parent, {}});
+        lastFilter = filter;
         return std::exchange(files, {});
     }
     int count(const QString &kind) const

@@ -139,6 +139,8 @@ private slots:
     void drop_data();
     void drop();
     void openTableFile();
+    void everyFormatLoads_data();
+    void everyFormatLoads();
     void showTablesFolder_data();
     void showTablesFolder();
     void realFileManager_data();
@@ -918,6 +920,71 @@ void TestOwnTables::openTableFile()
     open->trigger();
     QCOMPARE(m_fakes->dialogs.shown.last().text, folder());
     QTRY_COMPARE(entryTexts(), QStringList{"&1 a"});
+}
+
+void TestOwnTables::everyFormatLoads_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("given") << "given";
+    QTest::newRow("in the tables folder") << "folder";
+    QTest::newRow("dropped") << "dropped";
+    QTest::newRow("from Open Table File") << "dialog";
+}
+
+// A Markdown note, a spreadsheet's CSV and a roll-table export load as a
+// .tsv does, however they come, and stay live.
+void TestOwnTables::everyFormatLoads()
+{
+    QFETCH(QString, how);
+    const QString dir = how == "folder" ? folder() : m_dir->path();
+    QVERIFY(QDir().mkpath(dir));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QSaveFile file(dir + '/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        QVERIFY(file.commit());
+    };
+    write("a-note.md", "# Loot\n\n| d6 | Item |\n|---|---|\n| 1-3 | Rope |\n| 4-6 | Lamp |\n");
+    write("b-sheet.csv", "\xEF\xBB\xBFItem;Cost\n\"Tent, small\";2 gp\n");
+    write("c-curios.json",
+          "{\"name\": \"Curios\", \"formula\": \"1d4\", \"replacement\": false, \"results\": ["
+          "{\"text\": \"<p>Bell</p>\", \"range\": [1, 1]}, {\"text\": \"Comb\", \"range\": [2, 2]},"
+          "{\"text\": \"Dice\", \"range\": [3, 3]}, {\"text\": \"Fan\", \"range\": [4, 4]}]}");
+    const QStringList files{dir + "/a-note.md", dir + "/b-sheet.csv", dir + "/c-curios.json"};
+    makeWindow();
+    if (how == "given") {
+        m_menu->openTableFiles(files);
+    } else if (how == "dropped") {
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        QVERIFY(dropOn(m_menu.get(), urls));
+    } else if (how == "dialog") {
+        m_fakes->dialogs.files = files;
+        m_menu->findChild<QAction *>("opentablemen")->trigger();
+        for (const char *pattern : {"*.tsv", "*.oddt", "*.md", "*.markdown", "*.csv", "*.json"})
+            QVERIFY2(m_fakes->dialogs.lastFilter.contains(QLatin1String(pattern)), pattern);
+    }
+    QTRY_COMPARE(entryTexts(), (QStringList{"&1 Loot", "&2 b-sheet", "&3 Curios"}));
+    QVERIFY(warnings().isEmpty());
+
+    // Five from the roll table drawn without replacement: its four results
+    // once each, a repeat drawn again, then all four may come again.
+    for (const int row : {1, 1, 2, 3, 2, 4, 1})
+        m_fakes->random.values.push_back(ScriptedRandom::forRow(row, 4));
+    m_menu->findChild<QRadioButton *>("Option2")->click();
+    own()->menu()->actions()[2]->trigger();
+    QCOMPARE(ui::paneText(pane("Text1")), paneLines({"Bell", "Comb", "Dice", "Fan", "Bell"}));
+    QCOMPARE(ui::paneText(pane("Text2")), paneLines({"--", "--", "--", "--", "--"}));
+
+    // An edit to the note follows, its heading the new name.
+    write("a-note.md", "## Hoard\n\n| Item | Cost |\n|---|---|\n| Coin | 1 cp |\n");
+    QTRY_COMPARE(entryTexts(), (QStringList{"&1 Hoard", "&2 b-sheet", "&3 Curios"}));
+    m_fakes->random.values.push_back(ScriptedRandom::forRow(1, 1));
+    m_menu->findChild<QRadioButton *>("Option1")->click();
+    own()->menu()->actions()[0]->trigger();
+    QVERIFY(ui::paneText(pane("Text1")).endsWith(paneLines({"Coin"})));
+    QVERIFY(warnings().isEmpty());
 }
 
 void TestOwnTables::showTablesFolder_data()

@@ -1,0 +1,147 @@
+// CSV as spreadsheets save it: RFC 4180, a comma or a semicolon between
+// fields, UTF-8 with or without a byte-order mark. One table per file.
+#include "formats.h"
+
+#include <cstring>
+
+namespace tables {
+
+std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QString &error, int &errorLine)
+{
+    // Fields are cut out of the bytes whole; only a quoted field with a
+    // doubled quote inside is put together piece by piece.
+    std::vector<CsvRecord> records;
+    CsvRecord record;
+    int line = 1;
+    record.line = 1;
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    const auto lineEnd = [&](qsizetype at) {
+        return at < size
+            && (bytes[at] == '\n' || (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n'));
+    };
+    while (i < size) {
+        QByteArray cell;
+        if (bytes[i] == '"') {
+            const int opened = line;
+            qsizetype from = ++i;
+            bool pieced = false;
+            for (;;) {
+                const auto *quote = static_cast<const char *>(
+                    std::memchr(bytes.data() + from, '"', std::size_t(size - from)));
+                if (!quote) {
+                    error = QStringLiteral("a quoted field is never closed");
+                    errorLine = opened;
+                    return {};
+                }
+                const qsizetype at = quote - bytes.data();
+                line += int(bytes.sliced(from, at - from).count('\n'));
+                if (at + 1 < size && bytes[at + 1] == '"') { // a doubled quote is one
+                    cell += bytes.sliced(from, at + 1 - from);
+                    pieced = true;
+                    from = at + 2;
+                    continue;
+                }
+                if (pieced)
+                    cell += bytes.sliced(from, at - from);
+                else
+                    cell = QByteArray::fromRawData(bytes.data() + from, at - from);
+                i = at + 1;
+                break;
+            }
+            // Anything between the closing quote and the separator is kept,
+            // as spreadsheets read it.
+            const qsizetype rest = i;
+            while (i < size && bytes[i] != separator && !lineEnd(i))
+                ++i;
+            if (i > rest)
+                cell += bytes.sliced(rest, i - rest);
+        } else {
+            const qsizetype from = i;
+            while (i < size && bytes[i] != separator && !lineEnd(i))
+                ++i;
+            cell = QByteArray::fromRawData(bytes.data() + from, i - from);
+        }
+        record.cells.push_back(cell);
+        if (i < size && bytes[i] == separator) {
+            ++i;
+            if (i == size) // a separator at the very end leaves an empty last field
+                record.cells.emplace_back();
+            continue;
+        }
+        // The end of a record, or of the bytes.
+        if (i < size)
+            i += bytes[i] == '\r' ? 2 : 1;
+        records.push_back(std::move(record));
+        record = CsvRecord();
+        record.line = ++line;
+        // A line end that is the last byte ends the last record, adding none.
+    }
+    if (!record.cells.empty())
+        records.push_back(std::move(record));
+    return records;
+}
+
+TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
+{
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    if (!text.isValidUtf8()) {
+        int line = 1;
+        for (QByteArrayView piece : QByteArray(text.data(), text.size()).split('\n')) {
+            if (!piece.isValidUtf8())
+                break;
+            ++line;
+        }
+        return refusal(line, QStringLiteral("not UTF-8 text"));
+    }
+    // The separator is the one the first record uses more of, outside quotes.
+    qsizetype commas = 0, semicolons = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '\n')
+            break;
+        else if (!quoted)
+            commas += c == ',', semicolons += c == ';';
+    }
+    QString error;
+    int errorLine = 0;
+    const std::vector<CsvRecord> records =
+        readCsvRecords(text, semicolons > commas ? ';' : ',', error, errorLine);
+    if (!error.isEmpty())
+        return refusal(errorLine, error);
+
+    Grid grid;
+    grid.name = QString();
+    for (const CsvRecord &record : records) {
+        Grid::Line row{record.cells, record.line};
+        for (QByteArray &cell : row.cells)
+            if (const QString why = cleanCell(cell); !why.isEmpty())
+                return refusal(record.line, why);
+        // Blank lines before the first row; blank rows later are skipped too.
+        if (grid.rows.empty() && !grid.hasHeader
+            && std::all_of(row.cells.begin(), row.cells.end(),
+                           [](const QByteArray &c) { return c.isEmpty(); }))
+            continue;
+        if (grid.rows.empty() && !grid.hasHeader && grid.line == 0) {
+            grid.line = record.line;
+            if (namesColumns(row.cells)) {
+                grid.hasHeader = true;
+                grid.header = std::move(row.cells);
+                continue;
+            }
+        }
+        grid.rows.push_back(std::move(row));
+    }
+    if (grid.line == 0)
+        return refusal(0, QStringLiteral("no table in the file: every line is blank"));
+    TextFile file;
+    grid.name = uniqueName(file, QString(), fileName);
+    addGrid(grid, file);
+    return file;
+}
+
+} // namespace tables

@@ -1,0 +1,392 @@
+#include "export.h"
+
+#include "draw.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace tables {
+namespace {
+
+struct OutRow {
+    int table, row; // row from 1
+    std::uint64_t weight;
+};
+
+// The rows a table is written with: its own, or, when some stand for rows
+// of other tables, every final row with its exact chance as its weight.
+bool rowsOf(const std::shared_ptr<const Book> &book, int t, std::vector<OutRow> &out, QString &error)
+{
+    const Table &table = book->tables()[std::size_t(t)];
+    out.clear();
+    if (std::none_of(table.rows.begin(), table.rows.end(), [](const Row &r) { return r.standsFor >= 0; })) {
+        for (std::size_t r = 0; r < table.rows.size(); ++r)
+            out.push_back({t, int(r) + 1, table.rows[r].weight});
+        return true;
+    }
+    const Draw draw(book, t);
+    const std::vector<FinalRow> &finals = draw.finalsOf(t);
+    unsigned long long common = 1;
+    for (const FinalRow &f : finals) {
+        const unsigned long long d = f.chance.denominator;
+        if (d == 0 || common / std::gcd(common, d) > ~0ULL / d) {
+            error = QStringLiteral("the chances of '%1' cannot be written as whole weights").arg(table.name);
+            return false;
+        }
+        common = std::lcm(common, d);
+    }
+    for (const FinalRow &f : finals) {
+        const unsigned long long weight = f.chance.numerator * (common / f.chance.denominator);
+        if (weight > MaxWeight) {
+            const Row &row = book->tables()[std::size_t(f.table)].rows[std::size_t(f.row - 1)];
+            error =
+                QStringLiteral("the exact chance %1 of '%2' (row on line %3) needs a weight above 1000000")
+                    .arg(QString::fromLatin1(f.chance.text()), QString::fromUtf8(sourceText(row.item)))
+                    .arg(row.line);
+            return false;
+        }
+        out.push_back({f.table, f.row, weight});
+    }
+    return true;
+}
+
+// A name the reader takes back as it is: no leading roll, no character a
+// heading would read as formatting, and for a [Name] line only letters,
+// digits, spaces, '-' and '_'.
+QString writableName(const QString &name, Format format)
+{
+    QString out;
+    for (const QChar c : name) {
+        const bool kept = format == Format::Tsv
+            ? c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')
+            : !QStringLiteral("*`[]<>&{}\\|#").contains(c);
+        out += kept ? c : QLatin1Char(' ');
+    }
+    out = tableNameFrom(out.simplified());
+    return out.isEmpty() ? QStringLiteral("Table") : out;
+}
+
+class Writer {
+public:
+    Writer(const std::shared_ptr<const Book> &book, Format format) : m_book(book), m_format(format) {}
+
+    QByteArray write(int top, QString &error)
+    {
+        std::vector<OutRow> rows;
+        if (!rowsOf(m_book, top, rows, error))
+            return QByteArray();
+        // The tables of the file that the written rows roll on, and theirs.
+        std::vector<int> order{top};
+        std::set<int> seen{top};
+        std::vector<std::vector<OutRow>> tableRows{rows};
+        for (std::size_t k = 0; k < order.size(); ++k)
+            for (const OutRow &r : tableRows[k]) {
+                const Row &row = rowAt(r);
+                for (const Field *f : {&row.item, &row.scarcity, &row.cost})
+                    for (const Part &part : f->parts) {
+                        if (part.kind != Part::Kind::Table)
+                            continue;
+                        const bool own = part.table < m_book->fileTableCount();
+                        if (m_format == Format::Json || (m_format == Format::Csv && own)) {
+                            error = QStringLiteral(
+                                        "line %1: '%2' rolls on the table '%3', which a %4 file cannot "
+                                        "hold; export as tsv or md")
+                                        .arg(row.line)
+                                        .arg(QString::fromUtf8(sourceText(row.item)),
+                                             QString::fromUtf8(part.text),
+                                             m_format == Format::Json ? QStringLiteral("JSON")
+                                                                      : QStringLiteral("CSV"));
+                            return QByteArray();
+                        }
+                        if (own && seen.insert(part.table).second) {
+                            order.push_back(part.table);
+                            std::vector<OutRow> more;
+                            const Table &t = m_book->tables()[std::size_t(part.table)];
+                            for (std::size_t i = 0; i < t.rows.size(); ++i)
+                                more.push_back({part.table, int(i) + 1, t.rows[i].weight});
+                            tableRows.push_back(std::move(more));
+                        }
+                    }
+                if (row.standsFor >= 0 && row.standsFor < m_book->fileTableCount()
+                    && seen.insert(row.standsFor).second) {
+                    order.push_back(row.standsFor);
+                    std::vector<OutRow> more;
+                    const Table &t = m_book->tables()[std::size_t(row.standsFor)];
+                    for (std::size_t i = 0; i < t.rows.size(); ++i)
+                        more.push_back({row.standsFor, int(i) + 1, t.rows[i].weight});
+                    tableRows.push_back(std::move(more));
+                }
+            }
+        // Names every reader takes back, none twice.
+        QStringList used;
+        for (const int t : order) {
+            QString name = writableName(m_book->tables()[std::size_t(t)].name, m_format);
+            for (int n = 2; used.contains(nameKey(name)); ++n)
+                name = writableName(m_book->tables()[std::size_t(t)].name, m_format)
+                    + QStringLiteral(" %1").arg(n);
+            used << nameKey(name);
+            m_names[t] = name;
+        }
+        QByteArray out;
+        for (std::size_t k = 0; k < order.size(); ++k)
+            writeTable(out, order[k], tableRows[k], k == 0);
+        if (!m_error.isEmpty()) {
+            error = m_error;
+            return QByteArray();
+        }
+        return out;
+    }
+
+private:
+    const Row &rowAt(const OutRow &r) const
+    {
+        return m_book->tables()[std::size_t(r.table)].rows[std::size_t(r.row - 1)];
+    }
+
+    // A field in the table language, its table names as written out.
+    QByteArray fieldText(const Field &field) const
+    {
+        if (std::none_of(field.parts.begin(), field.parts.end(),
+                         [](const Part &p) { return p.kind == Part::Kind::Table; }))
+            return sourceText(field);
+        Field renamed = field;
+        for (Part &part : renamed.parts)
+            if (part.kind == Part::Kind::Table)
+                part.text = (part.table < m_book->fileTableCount()
+                                 ? m_names.at(part.table)
+                                 : shortName(m_book->tables()[std::size_t(part.table)].category))
+                                .toUtf8();
+        return sourceText(renamed);
+    }
+
+    // Characters that Markdown cells and roll-table texts would read as
+    // formatting, written as entities so they come back as they are.
+    // Rolls and names in braces are kept as they are.
+    static QByteArray literal(QByteArrayView text, bool json)
+    {
+        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|", c) && c; }))
+            return QByteArray::fromRawData(text.data(), text.size()); // most texts: as they are
+        QByteArray out;
+        bool inBraces = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            // The table language's escapes stay pairs; a backslash before
+            // anything else is itself, and a pipe after it is escaped below.
+            if (!json && c == '\\' && i + 1 < text.size() && text[i + 1]
+                && std::strchr("{}\\", text[i + 1])) {
+                out += text.sliced(i++, 2);
+                continue;
+            }
+            if (!json && (c == '{' || inBraces)) {
+                inBraces = c != '}';
+                out += c;
+                continue;
+            }
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '*': out += "&#42;"; break;
+            case '`': out += "&#96;"; break;
+            case '[': out += "&#91;"; break;
+            case '@': out += json ? "&#64;" : "@"; break;
+            case '|': out += json ? "|" : "\\|"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    }
+
+    // A field for a JSON text: braces literal, dice as inline rolls.
+    static QByteArray jsonText(const Field &field)
+    {
+        QByteArray out;
+        if (field.isPlain())
+            return literal(field.text, true);
+        for (const Part &part : field.parts) {
+            if (part.kind == Part::Kind::Text)
+                out += literal(part.text, true);
+            else if (part.kind == Part::Kind::Dice) {
+                Field dice;
+                dice.parts.push_back(part);
+                const QByteArray braced = sourceText(dice);
+                out += "[[" + braced.sliced(1, braced.size() - 2) + "]]";
+            }
+        }
+        return out;
+    }
+
+    // text as a JSON string, appended to out.
+    static void appendJson(QByteArray &out, QByteArrayView text)
+    {
+        out += '"';
+        for (const char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out += "0123456789abcdef"[(c >> 4) & 0xF];
+                out += "0123456789abcdef"[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+
+    static void appendNumber(QByteArray &out, std::uint64_t n)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out.append(digits, end - digits);
+    }
+
+    static QByteArray csvCell(const QByteArray &text)
+    {
+        if (!text.contains(',') && !text.contains('"') && !text.contains(';') && !text.contains('\n'))
+            return text;
+        return '"' + QByteArray(text).replace("\"", "\"\"") + '"';
+    }
+
+    // The roll a Markdown table is headed by, for a total weight a die has.
+    static int dieFor(std::uint64_t total)
+    {
+        for (const int sides : {4, 6, 8, 10, 12, 20, 100})
+            if (total == std::uint64_t(sides))
+                return sides;
+        return 0;
+    }
+
+    static QByteArray number(std::uint64_t n, int sides)
+    {
+        if (sides == 100)
+            return n == 100 ? QByteArray("00") : QByteArray::number(n).rightJustified(2, '0');
+        return QByteArray::number(n);
+    }
+
+    void writeTable(QByteArray &out, int t, const std::vector<OutRow> &rows, bool first)
+    {
+        const QByteArray name = m_names.at(t).toUtf8();
+        std::uint64_t total = 0;
+        for (const OutRow &r : rows)
+            total += r.weight;
+        const auto cells = [&](const OutRow &r, QByteArray &item, QByteArray &scarcity, QByteArray &cost) {
+            const Row &row = rowAt(r);
+            item = fieldText(row.item);
+            // A row standing for another table's rows has neither, and an
+            // empty cost reads back as "--".
+            scarcity = row.standsFor >= 0 ? QByteArray() : fieldText(row.scarcity);
+            // "--" written out is "--" read back; left empty it is too,
+            // unless the row would then stand for a whole row of a table.
+            const bool lone = row.item.parts.size() == 1 && row.item.parts[0].kind == Part::Kind::Table;
+            const bool noCost = row.cost.isPlain() && row.cost.text == "--" && !(lone && scarcity.isEmpty());
+            cost = row.standsFor >= 0 || noCost ? QByteArray() : fieldText(row.cost);
+        };
+        QByteArray item, scarcity, cost;
+        switch (m_format) {
+        case Format::Sniff:
+        case Format::Tsv:
+            out += '[' + name + "]\n";
+            for (const OutRow &r : rows) {
+                cells(r, item, scarcity, cost);
+                if (item.startsWith('#') && m_error.isEmpty())
+                    m_error =
+                        QStringLiteral("line %1: the item '%2' starts with '#', which a .tsv reads as a "
+                                       "comment; export as md, csv or json")
+                            .arg(rowAt(r).line)
+                            .arg(QString::fromUtf8(item));
+                out += item + '\t' + scarcity + '\t' + cost + '\t' + QByteArray::number(r.weight) + '\n';
+            }
+            out += '\n';
+            break;
+        case Format::Markdown: {
+            const int sides = dieFor(total);
+            out += (first ? "## " : "\n## ") + name + "\n\n";
+            out += sides
+                ? "| d" + QByteArray::number(sides) + " | Item | Scarcity | Cost |\n|---|---|---|---|\n"
+                : QByteArray("| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n");
+            std::uint64_t from = 1;
+            for (const OutRow &r : rows) {
+                cells(r, item, scarcity, cost);
+                const QByteArray row =
+                    literal(item, false) + " | " + literal(scarcity, false) + " | " + literal(cost, false);
+                if (sides) {
+                    const std::uint64_t to = from + r.weight - 1;
+                    out += "| " + number(from, sides)
+                        + (to > from ? "\xE2\x80\x93" + number(to, sides) : QByteArray()) + " | " + row
+                        + " |\n";
+                    from = to + 1;
+                } else {
+                    out += "| " + row + " | " + QByteArray::number(r.weight) + " |\n";
+                }
+            }
+            break;
+        }
+        case Format::Csv:
+            out += "Item,Scarcity,Cost,Weight\n";
+            for (const OutRow &r : rows) {
+                cells(r, item, scarcity, cost);
+                out += csvCell(item) + ',' + csvCell(scarcity) + ',' + csvCell(cost) + ','
+                    + QByteArray::number(r.weight) + '\n';
+            }
+            break;
+        case Format::Json: {
+            const Table &table = m_book->tables()[std::size_t(t)];
+            // A die has two sides at least: a table of one row goes by its weight.
+            const QByteArray formula = total > 1 ? "1d" + QByteArray::number(total) : QByteArray();
+            out += "{\n  \"name\": ";
+            appendJson(out, name);
+            out += ",\n  \"formula\": \"" + formula + "\",\n  \"replacement\": ";
+            out += table.noRepeats ? "false" : "true";
+            out += ",\n  \"results\": [\n";
+            std::uint64_t from = 1;
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                const Row &row = rowAt(rows[k]);
+                const std::uint64_t to = from + rows[k].weight - 1;
+                out += "    {\"type\": \"text\", \"text\": ";
+                appendJson(out, jsonText(row.item));
+                out += ", \"weight\": ";
+                appendNumber(out, rows[k].weight);
+                if (!formula.isEmpty()) {
+                    out += ", \"range\": [";
+                    appendNumber(out, from);
+                    out += ", ";
+                    appendNumber(out, to);
+                    out += ']';
+                }
+                const bool noCost = row.cost.isPlain() && row.cost.text == "--";
+                if (!row.scarcity.isPlain() || !row.scarcity.text.isEmpty() || !noCost) {
+                    out += ", \"flags\": {\"oddmentor\": {\"scarcity\": ";
+                    appendJson(out, jsonText(row.scarcity));
+                    out += ", \"cost\": ";
+                    appendJson(out, noCost ? QByteArray() : jsonText(row.cost));
+                    out += "}}";
+                }
+                out += k + 1 < rows.size() ? "},\n" : "}\n";
+                from = to + 1;
+            }
+            out += "  ]\n}\n";
+            break;
+        }
+        }
+    }
+
+    std::shared_ptr<const Book> m_book;
+    Format m_format;
+    std::map<int, QString> m_names;
+    QString m_error; // the first row the format cannot hold
+};
+
+} // namespace
+
+QByteArray exportTable(const std::shared_ptr<const Book> &book, int table, Format format, QString &error)
+{
+    return Writer(book, format).write(table, error);
+}
+
+} // namespace tables

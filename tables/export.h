@@ -1,0 +1,22 @@
+// A table written out in any of the formats the readers take, exact to the
+// chance: rows standing for rows of other tables are written flat, each
+// final row weighted by its exact chance.
+#pragma once
+
+#include "book.h"
+#include "formats.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace tables {
+
+// The table'th table of book in format (not Sniff), with the tables of the
+// file its rows roll on by name (Markdown and tab-separated text; CSV and
+// JSON hold one table and refuse a row that needs another). Sets error, and
+// gives nothing, when the table cannot be written so.
+QByteArray exportTable(const std::shared_ptr<const Book> &book, int table, Format format, QString &error);
+
+} // namespace tables

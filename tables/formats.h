@@ -1,0 +1,111 @@
+// The formats a table file may come in besides tab-separated text: Markdown
+// pipe tables, CSV from a spreadsheet and virtual-tabletop roll tables in
+// JSON. Each reader gives the same TextFile as a .tsv does, so loading,
+// rolling, filtering, checking and reloading stay one path.
+#pragma once
+
+#include "tablefile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tables {
+
+// Sniff reads the content to decide.
+enum class Format { Sniff, Tsv, Markdown, Csv, Json };
+
+// "tsv", "md", "csv" or "json"; nullopt for anything else.
+std::optional<Format> formatNamed(QStringView name);
+// The format a file's suffix names (.tsv .oddt .md .markdown .csv .json);
+// Sniff for any other.
+Format formatOfPath(const QString &path);
+// The format the bytes look like: a JSON object or array, a Markdown pipe
+// table, comma- or semicolon-separated lines without tabs, else tab-separated.
+Format sniffFormat(QByteArrayView bytes);
+// The suffixes of table files, without the dot: every place that looks for
+// table files by name (the tables folder, the file dialog) uses these.
+const QStringList &tableFileSuffixes();
+// "*.tsv", "*.oddt", ... for QDir and the file dialog.
+QStringList tableFilePatterns();
+
+// Reads bytes in the given format (Sniff decides first). fileName (without
+// its suffix) names tables that have no name of their own.
+TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileName);
+
+// A file refused on line (0 for the whole file) for reason.
+TextFile refusal(int line, const QString &reason);
+
+TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName);
+TextFile parseCsv(const QByteArray &bytes, const QString &fileName);
+TextFile parseRollTables(const QByteArray &bytes, const QString &fileName);
+
+// CSV records as cells, RFC 4180: quoted fields, doubled quotes, separators
+// and line breaks inside quotes. line is where each record starts.
+struct CsvRecord {
+    std::vector<QByteArray> cells;
+    int line = 0;
+};
+// Splits bytes (without a byte-order mark) into records; sets error and
+// errorLine for a quoted field that is never closed.
+std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QString &error, int &errorLine);
+
+// A die as a roll header or a roll-table formula names it: NdM, NdM+K,
+// NdM-K, d% and d66 (two d6 read as tens and units).
+struct Die {
+    QString text;                    // as written, for messages: "2d6"
+    qint64 lowest = 0, highest = 0;  // the numbers it can show
+    std::vector<std::uint64_t> ways; // ways[n - lowest]: how many ways n comes up; empty for one die
+    bool hundred = false;            // d100 or d%: "00" is 100
+    std::uint64_t outcomes() const;  // the sum of ways
+    std::uint64_t waysOf(qint64 n) const;
+};
+// Reads a die; nullopt when text is no roll. A roll table's formula reads
+// d66 as a die of 66 sides (tensAndUnits false).
+std::optional<Die> parseDie(QStringView text, bool tensAndUnits = true);
+
+// A table read as cells, its header first when it has one.
+struct Grid {
+    QString name;
+    int line = 0; // of the header, or of the first row
+    std::vector<QByteArray> header;
+    bool hasHeader = false;
+    bool formula = false; // the roll column is a roll table's formula
+    struct Line {
+        std::vector<QByteArray> cells;
+        int line = 0;
+    };
+    std::vector<Line> rows;
+};
+// Whether a row of cells names any column: item, scarcity, cost, weight or
+// a roll; a first row that does is a header.
+bool namesColumns(const std::vector<QByteArray> &cells);
+// Turns the cells into rows by their columns, ranges into exact weights.
+// Sets file's error (and line) when the grid cannot be a table.
+void addGrid(const Grid &grid, TextFile &file);
+
+// wanted, or wanted and a number when a table of the file has that name
+// already; an empty wanted is the file's name (the builder names the first
+// such table), then the file's name and a number.
+QString uniqueName(const TextFile &file, const QString &wanted, const QString &fileName);
+
+// Inline formatting reduced to its text: **b**, *i*, `c`, [text](url),
+// [[Note]], [[Note|Label]], <br> as a space, other tags dropped, HTML
+// entities decoded. Rolls in braces are kept as written.
+QByteArray plainText(QByteArrayView text);
+
+// A cell's text made ready for a row: line breaks and tabs as spaces, other
+// control characters refused (the reason is returned; empty when fine).
+QString cleanCell(QByteArray &cell);
+
+// A table name from a heading or a roll table's name: a leading roll such
+// as "d100" is dropped, since a name that reads as dice cannot be one.
+QString tableNameFrom(QString text);
+
+} // namespace tables

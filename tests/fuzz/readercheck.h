@@ -1,0 +1,69 @@
+// What the harnesses of the Markdown, CSV and roll-table readers check for
+// every input: a refusal is on one of the file's lines and gives no book;
+// an accepted file gives tables with rows and weights in range, and its
+// first table written out in the same format reads back to the same
+// chances.
+#pragma once
+
+#include "book.h"
+#include "draw.h"
+#include "export.h"
+#include "fuzzcheck.h"
+
+#include <QStringList>
+
+namespace fuzz {
+
+// A field as written, with the names of the tables it rolls on left out:
+// an export writes a name the way its reader takes it back ("{B&}" is the
+// table B, and comes back as "{B}").
+inline QByteArray shape(const tables::Field &field)
+{
+    tables::Field unnamed = field;
+    for (tables::Part &part : unnamed.parts)
+        if (part.kind == tables::Part::Kind::Table)
+            part.text.clear();
+    return tables::sourceText(unnamed);
+}
+
+inline QStringList finals(const std::shared_ptr<const tables::Book> &book)
+{
+    const tables::Draw draw(book, 0);
+    QStringList out;
+    for (const tables::FinalRow &f : draw.finalsOf(0)) {
+        const tables::Row &r = book->tables()[std::size_t(f.table)].rows[std::size_t(f.row - 1)];
+        out << QString::fromUtf8(shape(r.item) + '|' + shape(r.scarcity) + '|' + shape(r.cost) + '|'
+                                 + f.chance.text());
+    }
+    out.sort();
+    return out;
+}
+
+inline void checkReader(const QByteArray &bytes, tables::Format format)
+{
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"), format);
+    if (!loaded.ok()) {
+        check(!loaded.book, "a refused file gave a book anyway", bytes);
+        check(loaded.line >= 0 && loaded.line <= bytes.count('\n') + 1, "a refusal on no line of the file",
+              loaded.message(QStringLiteral("fuzz")).toUtf8());
+        return;
+    }
+    const tables::Book &book = *loaded.book;
+    for (int t = 0; t < book.fileTableCount(); ++t) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        check(!table.rows.empty(), "a table without rows was accepted", bytes);
+        for (const tables::Row &row : table.rows)
+            check(row.weight >= 1 && row.weight <= tables::MaxWeight && row.line >= 1
+                      && row.line <= bytes.count('\n') + 1,
+                  "a row's weight or line out of range", bytes);
+    }
+    QString error;
+    const QByteArray written = tables::exportTable(loaded.book, 0, format, error);
+    if (!error.isEmpty())
+        return; // a chance too fine for whole weights, or a table CSV or JSON cannot hold
+    const tables::Loaded back = tables::parseBook(written, QStringLiteral("fuzz"), format);
+    check(back.ok(), "an export does not read back", written + '\n' + back.error.toUtf8());
+    check(finals(back.book) == finals(loaded.book), "an export reads back to other chances", written);
+}
+
+} // namespace fuzz

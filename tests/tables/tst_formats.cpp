@@ -1,0 +1,398 @@
+// Markdown, CSV and roll-table JSON files read as tables, their ranges as
+// exact weights, their refusals with the line; and every table written out
+// in each format and read back to the same chances.
+#include "book.h"
+#include "commandline.h"
+#include "draw.h"
+#include "export.h"
+#include "formats.h"
+
+#include <QtTest>
+
+namespace {
+
+using tables::Format;
+
+Format formatOf(const QString &name)
+{
+    return name == QLatin1String("sniff") ? Format::Sniff : *tables::formatNamed(name);
+}
+
+// The rows of a book's first table as "item|scarcity|cost|weight".
+QStringList rowsOf(const tables::Book &book, int table = 0)
+{
+    QStringList rows;
+    for (const tables::Row &r : book.tables()[std::size_t(table)].rows)
+        rows << QString::fromUtf8(tables::sourceText(r.item) + '|' + tables::sourceText(r.scarcity) + '|'
+                                  + tables::sourceText(r.cost) + '|' + QByteArray::number(r.weight));
+    return rows;
+}
+
+QStringList namesOf(const tables::Book &book)
+{
+    QStringList names;
+    for (int t = 0; t < book.fileTableCount(); ++t)
+        names << book.tables()[std::size_t(t)].name;
+    return names;
+}
+
+// Every final row a table leads to, with its exact chance, in a stable order.
+QStringList finalsOf(const std::shared_ptr<const tables::Book> &book, int table)
+{
+    const tables::Draw draw(book, table);
+    QStringList out;
+    for (const tables::FinalRow &f : draw.finalsOf(table)) {
+        const tables::Row &r = book->tables()[std::size_t(f.table)].rows[std::size_t(f.row - 1)];
+        out << QString::fromUtf8(tables::sourceText(r.item) + '|' + tables::sourceText(r.scarcity) + '|'
+                                 + tables::sourceText(r.cost) + '|' + f.chance.text());
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reads_data();
+    void reads();
+    void refusals_data();
+    void refusals();
+    void twoDiceWeighAsTheirOutcomes();
+    void roundTrip_data();
+    void roundTrip();
+    void exportRefusesWhatAFormatCannotHold();
+    void largeTotalsRoundTrip();
+    void noReplacementRepeatsNoRowInABatch();
+    void suffixesAndSniffing();
+};
+
+void TestFormats::reads_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("rows"); // of the first table
+
+    QTest::newRow("md d100 with en dashes and 96-00")
+        << "md"
+        << QByteArray("# Notes\nSome prose | with a pipe.\n\n## d100 Treasure\n\n"
+                      "| d100 | Treasure | Rarity | Value |\n|:---:|---|---|---|\n"
+                      "| 01\xE2\x80\x93"
+                      "05 | **Gold** crown | Rare | 100 gp |\n"
+                      "| 06\xE2\x80\x94"
+                      "95 | [Copper](http://x) coins | Common | {2d6} cp |\n"
+                      "| 96\xE2\x80\x93"
+                      "00 | A `map` &amp; [[Note\\|a key]]<br>in wax | Rare | |\n")
+        << QStringList{"Treasure"}
+        << QStringList{"Gold crown|Rare|100 gp|5", "Copper coins|Common|{2d6} cp|90",
+                       "A map & a key in wax|Rare|--|5"};
+    QTest::newRow("md d20 with a list cell, no outer pipes")
+        << "md" << QByteArray("d20 | Item\n--- | ---\n1 to 12 | Rope\n13, 14 | Lamp\n15-20 | Rope \\| net\n")
+        << QStringList{"table"} << QStringList{"Rope||--|12", "Lamp||--|2", "Rope | net||--|6"};
+    QTest::newRow("md d66 as tens and units")
+        << "md" << QByteArray("| d66 | Name |\n|---|---|\n| 11-16 | A |\n| 21-56 | B |\n| 61-66 | C |\n")
+        << QStringList{"table"} << QStringList{"A||--|6", "B||--|24", "C||--|6"};
+    QTest::newRow("md headings name tables, two under one heading, code skipped")
+        << "md"
+        << QByteArray(
+               "---\ntitle: x\n---\n| A | B |\n|---|---|\n| a | b |\n\nLoot\n====\n"
+               "| Item |\n|---|\n| x |\n\n```\n| no | table |\n|---|---|\n```\n| Item |\n|---|\n| y |\n")
+        << QStringList{"table", "Loot", "Loot 2"} << QStringList{"a|b|--|1"};
+    QTest::newRow("md headings that read as dice")
+        << "md" << QByteArray("## d20 Loot\n| Item |\n|-|\n| x |\n\n## 3D prints\n| Item |\n|-|\n| y |\n")
+        << QStringList{"Loot", "Table 3D prints"} << QStringList{"x||--|1"};
+    QTest::newRow("md table in a callout")
+        << "md" << QByteArray("> [!note] Loot\n> | d6 | Item |\n> |---|---|\n> | 1-6 | Rope |\n")
+        << QStringList{"table"} << QStringList{"Rope||--|6"};
+    QTest::newRow("md weight column in pounds joins the item")
+        << "md" << QByteArray("| Item | Cost | Weight |\n|--|--|--|\n| Axe | 5 gp | 6 lb |\n")
+        << QStringList{"table"} << QStringList{"Axe \xE2\x80\x94 6 lb||5 gp|1"};
+    QTest::newRow("csv from a spreadsheet")
+        << "csv"
+        << QByteArray(
+               "\xEF\xBB\xBFItem;Scarcity;Price;Weight;Notes\r\n\"Rope, hemp\";Common;1 gp;3;\"50 ft\r\n"
+               "coil\"\r\n;;;;\r\nLamp;Common;5 sp;;\"say \"\"hi\"\"\"\r\n")
+        << QStringList{"table"}
+        << QStringList{"Rope, hemp \xE2\x80\x94 50 ft coil|Common|1 gp|3",
+                       "Lamp \xE2\x80\x94 say \"hi\"|Common|5 sp|1"};
+    QTest::newRow("csv without a header, as a tsv")
+        << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
+        << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
+    QTest::newRow("json text results with html and inline rolls")
+        << "json"
+        << QByteArray(
+               "{\"name\":\"d8 Curios\",\"formula\":\"1d8\",\"replacement\":false,\"results\":["
+               "{\"type\":0,\"text\":\"<p>[[1d6]] <b>candles</b> {odd}</p>\",\"range\":[1,4],\"drawn\":true},"
+               "{\"type\":2,\"text\":\"@UUID[Compendium.x.Item.y]{Potion}\",\"range\":[5,5]},"
+               "{\"text\":\"[[/r 2d4+1]] coins\",\"range\":[6,8]}]}")
+        << QStringList{"Curios"}
+        << QStringList{"{1d6} candles \\{odd\\}||--|4", "Potion||--|1", "{2d4+1} coins||--|3"};
+    QTest::newRow("json name and description, 2d6")
+        << "json"
+        << QByteArray("[{\"name\":\"Weather\",\"formula\":\"2d6\",\"results\":["
+                      "{\"name\":\"\",\"description\":\"<p>Rain<br>mud</p>\",\"range\":[2,6]},"
+                      "{\"name\":\"Fog\",\"description\":\"thick\",\"range\":[7,12]}]}]")
+        << QStringList{"Weather"} << QStringList{"Rain mud||--|15", "Fog \xE2\x80\x94 thick||--|21"};
+    QTest::newRow("json weights without a formula")
+        << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
+        << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
+    QTest::newRow("tsv from a spreadsheet")
+        << "tsv" << QByteArray("Item\tScarcity\tCost\t\t\n\"Rope, 50 ft\"\tCommon\t1 gp\t\t\t\n")
+        << QStringList{"table"} << QStringList{"Rope, 50 ft|Common|1 gp|1"};
+}
+
+void TestFormats::reads()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, rows);
+    for (const Format f : {formatOf(format), Format::Sniff}) {
+        const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("table"), f);
+        QVERIFY2(loaded.ok(), qPrintable(loaded.message(QStringLiteral("table"))));
+        QCOMPARE(namesOf(*loaded.book), names);
+        QCOMPARE(rowsOf(*loaded.book), rows);
+    }
+}
+
+void TestFormats::refusals_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("md no table") << "md" << QByteArray("# Notes\n\njust prose\n") << 0
+                                 << "no table in the file";
+    QTest::newRow("md numbers left out")
+        << "md" << QByteArray("x\n\n| d20 | Item |\n|---|---|\n| 1-11 | a |\n| 14-20 | b |\n") << 3
+        << "numbers 12 and 13 of d20 are in no row";
+    QTest::newRow("md a number twice")
+        << "md" << QByteArray("| 2d6 | Item |\n|---|---|\n| 2-7 | a |\n| 7-12 | b |\n") << 4
+        << "number 7 of 2d6 is in two rows, lines 3 and 4";
+    QTest::newRow("md off the die") << "md" << QByteArray("| d6 | Item |\n|---|---|\n| 1-7 | a |\n") << 3
+                                    << "number 7 is not on d6";
+    QTest::newRow("md roll header that is no roll")
+        << "md" << QByteArray("| d6x | Item |\n|---|---|\n| 1 | a |\n") << 1 << "'d6x' is no roll";
+    QTest::newRow("md bad roll cell")
+        << "md" << QByteArray("| d6 | Item |\n|---|---|\n| 1-6 | a |\n| x | b |\n") << 4
+        << "'x' in the d6 column is not a number";
+    QTest::newRow("md no item column")
+        << "md" << QByteArray("| d6 | Cost |\n|---|---|\n| 1-6 | 1 gp |\n") << 1 << "no item column";
+    QTest::newRow("md unknown table named in a cell")
+        << "md" << QByteArray("| Item |\n|---|\n| a |\n| {Nowhere} |\n") << 4 << "no table named 'Nowhere'";
+    QTest::newRow("csv unclosed quote")
+        << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
+    QTest::newRow("csv control character")
+        << "csv" << QByteArray("Item,Cost\na\x07,1 gp\n") << 2 << "control character U+0007";
+    QTest::newRow("csv not utf-8") << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,2\n") << 3 << "not UTF-8";
+    QTest::newRow("json bad formula") << "json" << QByteArray("{\n\"formula\": \"1d6*2\",\n\"results\": []}")
+                                      << 2 << "formula '1d6*2' is not one of NdM";
+    QTest::newRow("json not json") << "json" << QByteArray("{\n\"results\": [\n{,}]}") << 3 << "not JSON";
+    QTest::newRow("json range gap")
+        << "json"
+        << QByteArray("{\"formula\": \"1d10\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 4]},\n"
+                      "{\"text\": \"b\", \"range\": [7, 10]}]}")
+        << 1 << "numbers 5 and 6 of 1d10 are in no row";
+    QTest::newRow("json empty result")
+        << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\"},\n{\"text\": \"\"}]}") << 3
+        << "the result has no text";
+}
+
+void TestFormats::refusals()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QFETCH(QString, reason);
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("table"), formatOf(format));
+    QVERIFY(!loaded.ok());
+    QVERIFY(!loaded.book);
+    QCOMPARE(loaded.line, line);
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+}
+
+void TestFormats::twoDiceWeighAsTheirOutcomes()
+{
+    // Each number of 2d6 as its own row: its weight is the ways two dice
+    // show it among the 36, counted here by rolling every pair.
+    QByteArray bytes = "| 2d6 | Item |\n|---|---|\n";
+    for (int n = 2; n <= 12; ++n)
+        bytes += "| " + QByteArray::number(n) + " | r" + QByteArray::number(n) + " |\n";
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("t"), Format::Markdown);
+    QVERIFY(loaded.ok());
+    std::array<std::uint32_t, 13> ways{};
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+            ++ways[std::size_t(a + b)];
+    const auto &rows = loaded.book->tables().front().rows;
+    for (int n = 2; n <= 12; ++n)
+        QCOMPARE(rows[std::size_t(n - 2)].weight, ways[std::size_t(n)]);
+    QCOMPARE(loaded.book->tables().front().weights.totalWeight(), 36u);
+}
+
+void TestFormats::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");
+    QDir examples(QStringLiteral(ODDMENTOR_SOURCE_DIR "/examples"));
+    QDir model(QStringLiteral(ODDMENTOR_SOURCE_DIR "/tests/tables/model"));
+    QStringList files;
+    for (const QString &name : examples.entryList(QDir::Files))
+        files << examples.filePath(name);
+    for (const QString &name : model.entryList({QStringLiteral("*.tsv")}, QDir::Files))
+        files << model.filePath(name);
+    QVERIFY(files.size() >= 5);
+    for (const QString &path : files)
+        for (const char *format : {"tsv", "md", "csv", "json"})
+            QTest::newRow(qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + QLatin1String(format)))
+                << path << QString::fromLatin1(format);
+}
+
+void TestFormats::roundTrip()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    const tables::Loaded original = tables::readBookFile(path);
+    QVERIFY2(original.ok(), qPrintable(original.message(path)));
+    for (int t = 0; t < original.book->fileTableCount(); ++t) {
+        QString error;
+        const QByteArray written = tables::exportTable(original.book, t, formatOf(format), error);
+        if (!error.isEmpty()) {
+            // Only a table that rolls on another one inside its text cannot
+            // go into a CSV or JSON file; the message names the row.
+            QVERIFY2(format == u"csv" || format == u"json", qPrintable(error));
+            QVERIFY2(error.contains(QLatin1String("rolls on the table")), qPrintable(error));
+            continue;
+        }
+        const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), Format::Sniff);
+        QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("export")) + '\n' + written));
+        QCOMPARE(finalsOf(back.book, 0), finalsOf(original.book, t));
+        QCOMPARE(back.book->tables().front().noRepeats,
+                 original.book->tables()[std::size_t(t)].noRepeats && format == u"json");
+    }
+}
+
+void TestFormats::exportRefusesWhatAFormatCannotHold()
+{
+    const auto book =
+        tables::parseBook("[Stock]\nA pouch of {Gems}\tCommon\t1 gp\n[Gems]\nRuby\tRare\t5 gp\n",
+                          QStringLiteral("s"))
+            .book;
+    for (const Format format : {Format::Csv, Format::Json}) {
+        QString error;
+        QVERIFY(tables::exportTable(book, 0, format, error).isEmpty());
+        QVERIFY2(error.startsWith(QLatin1String("line 2: 'A pouch of {Gems}' rolls on the table 'Gems'")),
+                 qPrintable(error));
+    }
+    QString error;
+    const QByteArray md = tables::exportTable(book, 0, Format::Markdown, error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(
+        md,
+        QByteArray("## Stock\n\n| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n"
+                   "| A pouch of {Gems} | Common | 1 gp | 1 |\n\n## Gems\n\n"
+                   "| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n| Ruby | Rare | 5 gp | 1 |\n"));
+    // A total a die has gets a roll column with d100 ranges.
+    const auto hundred = tables::parseBook("a\tC\t1 gp\t5\nb\tC\t\t95\n", QStringLiteral("h")).book;
+    QCOMPARE(tables::exportTable(hundred, 0, Format::Markdown, error),
+             QByteArray("## h\n\n| d100 | Item | Scarcity | Cost |\n|---|---|---|---|\n"
+                        "| 01\xE2\x80\x93"
+                        "05 | a | C | 1 gp |\n| 06\xE2\x80\x93"
+                        "00 | b | C |  |\n"));
+}
+
+void TestFormats::largeTotalsRoundTrip()
+{
+    // A roll table's formula is one die of the total weight, however large;
+    // a row that is only a name but has a cost "--" is no whole-row one.
+    const auto book = tables::parseBook("Mithril\tRare\t\t999999\nTin\tCommon\t1 cp\t5\n{Gems}\t\t--\n"
+                                        "[Gems]\nJade\tRare\t5 gp\n",
+                                        QStringLiteral("big"))
+                          .book;
+    QVERIFY(book);
+    for (const Format format : {Format::Tsv, Format::Markdown}) {
+        QString error;
+        const QByteArray written = tables::exportTable(book, 0, format, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), format);
+        QVERIFY2(back.ok(), qPrintable(back.error + '\n' + written));
+        QCOMPARE(finalsOf(back.book, 0), finalsOf(book, 0));
+    }
+    const auto plain =
+        tables::parseBook("Mithril\tRare\t\t999999\nTin\tCommon\t1 cp\t5\n", QStringLiteral("p")).book;
+    QString error;
+    const QByteArray json = tables::exportTable(plain, 0, Format::Json, error);
+    QVERIFY(json.contains("\"formula\": \"1d1000004\""));
+    const tables::Loaded back = tables::parseBook(json, QStringLiteral("back"), Format::Json);
+    QVERIFY2(back.ok(), qPrintable(back.error));
+    QCOMPARE(finalsOf(back.book, 0), finalsOf(plain, 0));
+    // A large die's gap is named as one run.
+    const tables::Loaded gap = tables::parseBook("| d1000 | Item |\n|---|---|\n| 1-5 | a |\n| 9-1000 | b |\n",
+                                                 QStringLiteral("g"), Format::Markdown);
+    QCOMPARE(gap.error, QStringLiteral("numbers 6 to 8 of d1000 are in no row"));
+    // An item a .tsv would read as a comment is refused for it, and only for it.
+    const auto hash =
+        tables::parseBook("| Item |\n|---|\n| #1 pencil |\n", QStringLiteral("h"), Format::Markdown).book;
+    QVERIFY(tables::exportTable(hash, 0, Format::Tsv, error).isEmpty());
+    QVERIFY2(error.contains(QLatin1String("starts with '#'")), qPrintable(error));
+    error.clear();
+    QVERIFY(!tables::exportTable(hash, 0, Format::Csv, error).isEmpty());
+    QVERIFY(error.isEmpty());
+}
+
+void TestFormats::noReplacementRepeatsNoRowInABatch()
+{
+    const QByteArray json = "{\"replacement\": false, \"formula\": \"1d4\", \"results\": ["
+                            "{\"text\":\"a\",\"range\":[1,1]},{\"text\":\"b\",\"range\":[2,2]},"
+                            "{\"text\":\"c\",\"range\":[3,3]},{\"text\":\"d\",\"range\":[4,4]}]}";
+    // The command line: eight draws are every row twice, each half of them
+    // every row once.
+    QBuffer in;
+    in.setData(json);
+    in.open(QIODevice::ReadOnly);
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    QCOMPARE(cli::run({"oddmentor", "--table", "-", "-n", "8", "-s", "7", "-f", "tsv"}, in, out, err), 0);
+    const QList<QByteArray> lines = out.data().trimmed().split('\n').mid(1); // after the header
+    QCOMPARE(lines.size(), 8);
+    for (const int from : {0, 4}) {
+        QSet<QByteArray> seen;
+        for (int i = from; i < from + 4; ++i)
+            seen.insert(lines[i].split('\t').front());
+        QCOMPARE(seen.size(), 4);
+    }
+    // The window's rows: a batch of four is the four rows.
+    const auto book = tables::parseBook(json, QStringLiteral("j"), Format::Json).book;
+    tables::TableRows rows(book, 0);
+    QSet<QString> seen;
+    roller::Xoshiro256 source(3);
+    for (int i = 0; i < 4; ++i) {
+        const std::string_view item = rows.draw(source).item;
+        seen.insert(QString::fromUtf8(item.data(), qsizetype(item.size())));
+    }
+    QCOMPARE(seen.size(), 4);
+}
+
+void TestFormats::suffixesAndSniffing()
+{
+    QCOMPARE(tables::formatOfPath(QStringLiteral("a/Loot.MD")), Format::Markdown);
+    QCOMPARE(tables::formatOfPath(QStringLiteral("x.markdown")), Format::Markdown);
+    QCOMPARE(tables::formatOfPath(QStringLiteral("x.csv")), Format::Csv);
+    QCOMPARE(tables::formatOfPath(QStringLiteral("x.json")), Format::Json);
+    QCOMPARE(tables::formatOfPath(QStringLiteral("x.oddt")), Format::Tsv);
+    QCOMPARE(tables::formatOfPath(QStringLiteral("x.txt")), Format::Sniff);
+    QCOMPARE(tables::sniffFormat("[Gems]\nRuby\tRare\t5 gp\n"), Format::Tsv);
+    QCOMPARE(tables::sniffFormat(" [ {\"results\": []} ]"), Format::Json);
+    QCOMPARE(tables::sniffFormat("# x\n\n|a|b|\n|-|-|\n"), Format::Markdown);
+    QCOMPARE(tables::sniffFormat("# comment\nRope,Common,1 gp\n"), Format::Csv);
+    for (const QString &suffix : tables::tableFileSuffixes())
+        QVERIFY(tables::formatOfPath(QStringLiteral("t.") + suffix) != Format::Sniff);
+}
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "tst_formats.moc"
