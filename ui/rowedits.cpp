@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -146,6 +147,45 @@ void ResultPane::dropEvent(QDropEvent *event)
     // after the drop, it would leave that pane in a way no step records.
     if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
         event->setDropAction(Qt::CopyAction);
+}
+
+void ResultPane::mousePressEvent(QMouseEvent *event)
+{
+    // A press inside the selection may start dragging it out.
+    const QTextCursor cursor = textCursor();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    m_mayDrag = event->button() == Qt::LeftButton && cursor.hasSelection() && at >= cursor.selectionStart()
+        && at <= cursor.selectionEnd();
+    m_pressedAt = event->position();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void ResultPane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_mayDrag || !event->buttons().testFlag(Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    {
+        // The move that starts a drag returns once the text is dropped; text
+        // moved into another program is taken out of the pane before that,
+        // and is one step with its rows.
+        const RowEdits::UserEdit edit(m_edits, this);
+        QPlainTextEdit::mouseMoveEvent(event);
+    }
+    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        // The drag took the button's release: the pane ends its press here,
+        // or its scrolling timer would start the drag again, and again.
+        QMouseEvent release(QEvent::MouseButtonRelease, m_pressedAt, viewport()->mapToGlobal(m_pressedAt),
+                            Qt::LeftButton, Qt::NoButton, event->modifiers());
+        mouseReleaseEvent(&release);
+    }
+}
+
+void ResultPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_mayDrag = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void ResultPane::insertFromMimeData(const QMimeData *source)

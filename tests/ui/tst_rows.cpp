@@ -8,13 +8,16 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -75,6 +78,7 @@ private slots:
     void copyRows_data();
     void copyRows();
     void contextMenu();
+    void dragOutToAnotherWindow();
 
 private:
     QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
@@ -534,6 +538,59 @@ void TestRows::contextMenu()
         if (e != "-")
             keys.insert(e.at(e.indexOf(QLatin1Char('&')) + 1).toLower());
     QCOMPARE(keys.size(), entries.size() - 3);
+}
+
+// Whole rows dragged with the mouse into another program's window leave all
+// three panes as one step, and the pane lets go of the mouse once the drop
+// is done, however fast the pointer left it. Under X with xdotool (see
+// CMakeLists.txt), as the referee's mouse does it.
+void TestRows::dragOutToAnotherWindow()
+{
+    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs an X server and xdotool");
+    QPlainTextEdit editor;
+    editor.setWindowTitle(QStringLiteral("editor"));
+    editor.setGeometry(m_menu->frameGeometry().right() + 40, m_menu->y(), 300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    activate();
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    place(item, 3, 0, 1, 0); // rows B and C, whole
+    QTextCursor inside(item->document()->findBlockByNumber(1));
+    inside.movePosition(QTextCursor::NextCharacter);
+    const QPoint from = item->viewport()->mapToGlobal(item->cursorRect(inside).center());
+    const QPoint to = editor.viewport()->mapToGlobal(editor.viewport()->rect().center());
+
+    // The pointer leaves the pane with its first step, as a quick hand does.
+    int stuck = 0;
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        // A drag the pane starts again after the drop: ended here, so that
+        // the test fails rather than waits.
+        if (!item->findChildren<QDrag *>().isEmpty()) {
+            ++stuck;
+            QProcess::execute("xdotool", {"key", "Escape"});
+        }
+    });
+    watchdog.start(500);
+    const auto xy = [](const QPoint &p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    QProcess::execute("xdotool",
+                      QStringList{"mousemove", "--sync"} + xy(from) + QStringList{"mousedown", "1"}
+                          + QStringList{"mousemove", "--sync"} + xy(to)
+                          + QStringList{"sleep", "0.3", "mouseup", "1"});
+    QTRY_COMPARE(editor.toPlainText(), QStringLiteral("B. \nC. \n"));
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "||"}));
+    QTest::qWait(1500);
+    watchdog.stop();
+    QCOMPARE(stuck, 0);
+
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    child<QWidget>("Command1")->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2|", "C. |a3|c3", "||"}));
 }
 
 QTEST_MAIN(TestRows)
