@@ -92,6 +92,15 @@ QString cell(QString line)
     return line.replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
+// The pane a drag came from: its viewport, or the pane itself.
+ResultPane *paneOf(QObject *source)
+{
+    for (QObject *o = source; o; o = o->parent())
+        if (auto *pane = qobject_cast<ResultPane *>(o))
+            return pane;
+    return nullptr;
+}
+
 QString withKey(const QString &text, QKeySequence::StandardKey key)
 {
     return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
@@ -136,17 +145,55 @@ void ResultPane::inputMethodEvent(QInputMethodEvent *event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+void ResultPane::dragEnterEvent(QDragEnterEvent *event)
+{
+    QPlainTextEdit::dragEnterEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::dragMoveEvent(QDragMoveEvent *event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::copyFromOtherPane(QDropEvent *event)
+{
+    // Text dragged from another pane is copied: taken out of its own pane
+    // after the drop, it would leave that pane in a way no step records.
+    // The drag's source is the pane's viewport; the X server's drag takes
+    // the action from the last move as well as from the drop.
+    const ResultPane *from = paneOf(event->source());
+    if (from && from != this && event->isAccepted())
+        event->setDropAction(Qt::CopyAction);
+}
+
 void ResultPane::dropEvent(QDropEvent *event)
 {
+    const QTextCursor selection = textCursor();
+    QTextCursor at = cursorForPosition(event->position().toPoint());
+    if (paneOf(event->source()) == this && event->dropAction() == Qt::MoveAction && selection.hasSelection()
+        && (at.position() <= selection.selectionStart() || at.position() >= selection.selectionEnd())) {
+        // Text moved within the pane is cut, then pasted where it is
+        // dropped: the toolkit does both in one change, which tells neither
+        // what was cut nor where, so they are made here, as one step.
+        {
+            const RowEdits::UserEdit edit(m_edits, this);
+            QTextCursor(selection).removeSelectedText();
+            setTextCursor(at);
+            insertFromMimeData(event->mimeData());
+        }
+        QDragLeaveEvent leave; // the pane's own drop handling, done with
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     {
-        // Text moved within the pane is taken out, then put in: one step.
         const RowEdits::UserEdit edit(m_edits, this);
         QPlainTextEdit::dropEvent(event);
     }
-    // Text dragged from another pane is copied: taken out of its own pane
-    // after the drop, it would leave that pane in a way no step records.
-    if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
-        event->setDropAction(Qt::CopyAction);
+    copyFromOtherPane(event);
 }
 
 void ResultPane::mousePressEvent(QMouseEvent *event)

@@ -37,6 +37,8 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -47,6 +49,8 @@ protected:
 
 private:
     friend class RowEdits;
+    void copyFromOtherPane(QDropEvent *event);
+
     RowEdits *m_edits = nullptr;
     bool m_mayDrag = false; // the left button went down inside the selection
     QPointF m_pressedAt;

@@ -78,7 +78,8 @@ private slots:
     void copyRows_data();
     void copyRows();
     void contextMenu();
-    void dragOutToAnotherWindow();
+    void dragRows_data();
+    void dragRows();
 
 private:
     QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
@@ -540,28 +541,43 @@ void TestRows::contextMenu()
     QCOMPARE(keys.size(), entries.size() - 3);
 }
 
-// Whole rows dragged with the mouse into another program's window leave all
-// three panes as one step, and the pane lets go of the mouse once the drop
-// is done, however fast the pointer left it. Under X with xdotool (see
-// CMakeLists.txt), as the referee's mouse does it.
-void TestRows::dragOutToAnotherWindow()
+void TestRows::dragRows_data()
 {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("A. |a1|c1"), b = QStringLiteral("B. |a2|"),
+                  c = QStringLiteral("C. |a3|c3"), empty = QStringLiteral("||");
+    // Moved into another program, as a cut; copied into another pane, as a
+    // paste; moved within the pane, as a cut and a paste.
+    QTest::newRow("another window") << "editor" << QStringList{a, empty};
+    QTest::newRow("another pane") << "Text3" << QStringList{"|B. |", "|C. |", a, b, c, empty};
+    QTest::newRow("the same pane") << "Text1" << QStringList{"B. ||", "C. ||", a, empty};
+}
+
+// Whole rows dragged with the mouse through a real X server (xdotool; see
+// CMakeLists.txt), the pointer leaving the pane at its first step as a
+// quick hand does: the panes stay level, the drag is one step, and the
+// pane lets go of the mouse once the drop is done.
+void TestRows::dragRows()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, expected);
     if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("needs an X server and xdotool");
     QPlainTextEdit editor;
-    editor.setWindowTitle(QStringLiteral("editor"));
     editor.setGeometry(m_menu->frameGeometry().right() + 40, m_menu->y(), 300, 200);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     activate();
+    const QStringList before = rows();
     QPlainTextEdit *item = pane(QStringLiteral("Text1"));
     place(item, 3, 0, 1, 0); // rows B and C, whole
     QTextCursor inside(item->document()->findBlockByNumber(1));
     inside.movePosition(QTextCursor::NextCharacter);
     const QPoint from = item->viewport()->mapToGlobal(item->cursorRect(inside).center());
-    const QPoint to = editor.viewport()->mapToGlobal(editor.viewport()->rect().center());
+    QPlainTextEdit *onto = target == "editor" ? &editor : pane(target);
+    const QPoint to = onto->viewport()->mapToGlobal(onto->cursorRect(QTextCursor(onto->document())).center());
 
-    // The pointer leaves the pane with its first step, as a quick hand does.
     int stuck = 0;
     QTimer watchdog;
     connect(&watchdog, &QTimer::timeout, this, [&] {
@@ -580,17 +596,17 @@ void TestRows::dragOutToAnotherWindow()
                       QStringList{"mousemove", "--sync"} + xy(from) + QStringList{"mousedown", "1"}
                           + QStringList{"mousemove", "--sync"} + xy(to)
                           + QStringList{"sleep", "0.3", "mouseup", "1"});
-    QTRY_COMPARE(editor.toPlainText(), QStringLiteral("B. \nC. \n"));
-    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "||"}));
-    QTest::qWait(1500);
+    QTRY_COMPARE(rows(), expected);
+    if (target == "editor")
+        QCOMPARE(editor.toPlainText(), QStringLiteral("B. \nC. \n"));
+    QTest::qWait(1200);
     watchdog.stop();
     QCOMPARE(stuck, 0);
 
-    m_menu->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    activate();
     child<QWidget>("Command1")->setFocus();
     key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(rows(), (QStringList{"A. |a1|c1", "B. |a2|", "C. |a3|c3", "||"}));
+    QCOMPARE(rows(), before);
 }
 
 QTEST_MAIN(TestRows)
