@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -91,6 +92,15 @@ QString cell(QString line)
     return line.replace(QLatin1Char('\t'), QLatin1Char(' '));
 }
 
+// The pane a drag came from: its viewport, or the pane itself.
+ResultPane *paneOf(QObject *source)
+{
+    for (QObject *o = source; o; o = o->parent())
+        if (auto *pane = qobject_cast<ResultPane *>(o))
+            return pane;
+    return nullptr;
+}
+
 QString withKey(const QString &text, QKeySequence::StandardKey key)
 {
     return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
@@ -135,17 +145,94 @@ void ResultPane::inputMethodEvent(QInputMethodEvent *event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+void ResultPane::dragEnterEvent(QDragEnterEvent *event)
+{
+    QPlainTextEdit::dragEnterEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::dragMoveEvent(QDragMoveEvent *event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::copyFromOtherPane(QDropEvent *event)
+{
+    // Text dragged from another pane is copied: taken out of its own pane
+    // after the drop, it would leave that pane in a way no step records.
+    // The drag's source is the pane's viewport; the X server's drag takes
+    // the action from the last move as well as from the drop.
+    const ResultPane *from = paneOf(event->source());
+    if (from && from != this && event->isAccepted())
+        event->setDropAction(Qt::CopyAction);
+}
+
 void ResultPane::dropEvent(QDropEvent *event)
 {
+    const QTextCursor selection = textCursor();
+    QTextCursor at = cursorForPosition(event->position().toPoint());
+    if (paneOf(event->source()) == this && event->dropAction() == Qt::MoveAction && selection.hasSelection()
+        && (at.position() <= selection.selectionStart() || at.position() >= selection.selectionEnd())) {
+        // Text moved within the pane is cut, then pasted where it is
+        // dropped: the toolkit does both in one change, which tells neither
+        // what was cut nor where, so they are made here, as one step.
+        {
+            const RowEdits::UserEdit edit(m_edits, this);
+            QTextCursor(selection).removeSelectedText();
+            setTextCursor(at);
+            insertFromMimeData(event->mimeData());
+        }
+        QDragLeaveEvent leave; // the pane's own drop handling, done with
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
     {
-        // Text moved within the pane is taken out, then put in: one step.
         const RowEdits::UserEdit edit(m_edits, this);
         QPlainTextEdit::dropEvent(event);
     }
-    // Text dragged from another pane is copied: taken out of its own pane
-    // after the drop, it would leave that pane in a way no step records.
-    if (event->source() != this && qobject_cast<ResultPane *>(event->source()))
-        event->setDropAction(Qt::CopyAction);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::mousePressEvent(QMouseEvent *event)
+{
+    // A press inside the selection may start dragging it out.
+    const QTextCursor cursor = textCursor();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    m_mayDrag = event->button() == Qt::LeftButton && cursor.hasSelection() && at >= cursor.selectionStart()
+        && at <= cursor.selectionEnd();
+    m_pressedAt = event->position();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void ResultPane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_mayDrag || !event->buttons().testFlag(Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    {
+        // The move that starts a drag returns once the text is dropped; text
+        // moved into another program is taken out of the pane before that,
+        // and is one step with its rows.
+        const RowEdits::UserEdit edit(m_edits, this);
+        QPlainTextEdit::mouseMoveEvent(event);
+    }
+    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        // The drag took the button's release: the pane ends its press here,
+        // or its scrolling timer would start the drag again, and again.
+        QMouseEvent release(QEvent::MouseButtonRelease, m_pressedAt, viewport()->mapToGlobal(m_pressedAt),
+                            Qt::LeftButton, Qt::NoButton, event->modifiers());
+        mouseReleaseEvent(&release);
+    }
+}
+
+void ResultPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_mayDrag = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void ResultPane::insertFromMimeData(const QMimeData *source)

@@ -37,14 +37,23 @@ protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void focusInEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     friend class RowEdits;
+    void copyFromOtherPane(QDropEvent *event);
+
     RowEdits *m_edits = nullptr;
+    bool m_mayDrag = false; // the left button went down inside the selection
+    QPointF m_pressedAt;
 };
 
 // Where a rolled row came from: a built-in category, or a table of one of

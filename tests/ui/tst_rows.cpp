@@ -8,13 +8,16 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
@@ -75,6 +78,8 @@ private slots:
     void copyRows_data();
     void copyRows();
     void contextMenu();
+    void dragRows_data();
+    void dragRows();
 
 private:
     QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
@@ -534,6 +539,74 @@ void TestRows::contextMenu()
         if (e != "-")
             keys.insert(e.at(e.indexOf(QLatin1Char('&')) + 1).toLower());
     QCOMPARE(keys.size(), entries.size() - 3);
+}
+
+void TestRows::dragRows_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("A. |a1|c1"), b = QStringLiteral("B. |a2|"),
+                  c = QStringLiteral("C. |a3|c3"), empty = QStringLiteral("||");
+    // Moved into another program, as a cut; copied into another pane, as a
+    // paste; moved within the pane, as a cut and a paste.
+    QTest::newRow("another window") << "editor" << QStringList{a, empty};
+    QTest::newRow("another pane") << "Text3" << QStringList{"|B. |", "|C. |", a, b, c, empty};
+    QTest::newRow("the same pane") << "Text1" << QStringList{"B. ||", "C. ||", a, empty};
+}
+
+// Whole rows dragged with the mouse through a real X server (xdotool; see
+// CMakeLists.txt), the pointer leaving the pane at its first step as a
+// quick hand does: the panes stay level, the drag is one step, and the
+// pane lets go of the mouse once the drop is done.
+void TestRows::dragRows()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, expected);
+    if (QGuiApplication::platformName() != "xcb" || QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs an X server and xdotool");
+    QPlainTextEdit editor;
+    editor.setGeometry(m_menu->frameGeometry().right() + 40, m_menu->y(), 300, 200);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    activate();
+    const QStringList before = rows();
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    place(item, 3, 0, 1, 0); // rows B and C, whole
+    QTextCursor inside(item->document()->findBlockByNumber(1));
+    inside.movePosition(QTextCursor::NextCharacter);
+    const QPoint from = item->viewport()->mapToGlobal(item->cursorRect(inside).center());
+    QPlainTextEdit *onto = target == "editor" ? &editor : pane(target);
+    const QPoint to = onto->viewport()->mapToGlobal(onto->cursorRect(QTextCursor(onto->document())).center());
+
+    int stuck = 0;
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, this, [&] {
+        // A drag the pane starts again after the drop: ended here, so that
+        // the test fails rather than waits.
+        if (!item->findChildren<QDrag *>().isEmpty()) {
+            ++stuck;
+            QProcess::execute("xdotool", {"key", "Escape"});
+        }
+    });
+    watchdog.start(500);
+    const auto xy = [](const QPoint &p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    QProcess::execute("xdotool",
+                      QStringList{"mousemove", "--sync"} + xy(from) + QStringList{"mousedown", "1"}
+                          + QStringList{"mousemove", "--sync"} + xy(to)
+                          + QStringList{"sleep", "0.3", "mouseup", "1"});
+    QTRY_COMPARE(rows(), expected);
+    if (target == "editor")
+        QCOMPARE(editor.toPlainText(), QStringLiteral("B. \nC. \n"));
+    QTest::qWait(1200);
+    watchdog.stop();
+    QCOMPARE(stuck, 0);
+
+    activate();
+    child<QWidget>("Command1")->setFocus();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(), before);
 }
 
 QTEST_MAIN(TestRows)
