@@ -121,6 +121,8 @@ private slots:
     void helpCoversEveryOption();
     void filtersKeepTheRightRows_data();
     void filtersKeepTheRightRows();
+    void maxOutputIsExact_data();
+    void maxOutputIsExact();
     void checkGrowsWithTheFile();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
@@ -331,11 +333,11 @@ void TestCommandLine::arguments_data()
     // Nine tables, each row naming the next four times: 655 KB a result.
     QTest::newRow("more output than --max-output")
         << QStringList{"--table", "@/nest.tsv", "-n", "2", "--max-output", "1M", "-f", "json"} << 2
-        << "2 results of 'B1' could print more than 1048576 bytes, the most --max-output lets a run print";
+        << "2 results of 'B1' would print more than 1048576 bytes, the most --max-output lets a run print";
     QTest::newRow("output within --max-output")
         << QStringList{"--table", "@/nest.tsv", "-n", "1", "--max-output", "1M", "-f", "json"} << 0 << ok;
     QTest::newRow("more rows than --max-output") << QStringList{"-r", "1", "-n", "1000", "--max-output", "4K"}
-                                                 << 2 << "could print more than 4096 bytes";
+                                                 << 2 << "would print more than 4096 bytes";
     QTest::newRow("--max-output that is no size")
         << QStringList{"-r", "1", "--max-output", "1T"} << 2
         << "--max-output '1T' is not a size such as 1G, 500M, 64K or 4096";
@@ -804,6 +806,20 @@ void TestCommandLine::filtersKeepTheRightRows_data()
         << QStringList{"--max-cost", "0.29gp"} << QStringList{"Cup\tRare\t29 cp"} << ok;
     QTest::newRow("0.58 ep is 29 cp") << QStringList{"--min-cost", "0.58ep", "--max-cost", "0.58 ep"}
                                       << QStringList{"Cup\tRare\t29 cp"} << ok;
+    // Full case folding, as Python's str.casefold() has it, and one
+    // canonical form for accents.
+    QTest::newRow("ß folded as ss") << QStringList{"--scarcity", "straße"} << QStringList{"Map\tSTRASSE\t--"}
+                                    << ok;
+    QTest::newRow("a ligature folded")
+        << QStringList{"--scarcity", "FINE"} << QStringList{"Oil\tﬁne\t--"} << ok;
+    QTest::newRow("a dotted capital I folded")
+        << QStringList{"--scarcity", "i\u0307nce"} << QStringList{"Ink\tİnce\t1.000,5 gp"} << ok;
+    QTest::newRow("an accent written apart")
+        << QStringList{"--scarcity", "E\u0301"} << QStringList{"Egg\tÉ\t--"} << ok;
+    // "1.000,5" is no amount: commas group only the whole digits.
+    QTest::newRow("a comma after the point")
+        << QStringList{"--max-cost", "2gp"} << QStringList{"Cup\tRare\t29 cp", "Ring\tRare, cursed\t110 cp"}
+        << ok;
     QTest::newRow("no scarcity of the file")
         << QStringList{"--scarcity", "cursed", "--scarcity", "x"} << QStringList{}
         << "no row of 'filters' can pass --scarcity 'cursed' --scarcity 'x'";
@@ -817,7 +833,8 @@ void TestCommandLine::filtersKeepTheRightRows()
     QFETCH(QStringList, rows);
     QFETCH(QString, error);
     writeFile(path(QStringLiteral("filters.tsv")),
-              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\n");
+              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\nMap\tSTRASSE\t\nOil\tﬁne\t\n"
+              "Ink\tİnce\t1.000,5 gp\n");
     const Run run = runCli(
         QStringList{"--table", path(QStringLiteral("filters.tsv")), "-n", "200", "-f", "tsv"} + filter);
     if (!error.isEmpty()) {
@@ -830,6 +847,41 @@ void TestCommandLine::filtersKeepTheRightRows()
     lines.removeDuplicates();
     lines.sort();
     QCOMPARE(lines, rows);
+}
+
+void TestCommandLine::maxOutputIsExact_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QStringList odd{"--table", "@/odd.tsv", "-n", "40", "-s", "5"};
+    QTest::newRow("text") << odd;
+    QTest::newRow("tsv") << odd + QStringList{"-f", "tsv"};
+    QTest::newRow("json") << odd + QStringList{"-f", "json"};
+    QTest::newRow("unique") << odd + QStringList{"-u", "-n", "4"};
+    QTest::newRow("one row") << QStringList{"-r", "minerals", "-s", "1"};
+    QTest::newRow("nested, json") << QStringList{"--table", "@/nest.tsv", "-n", "2", "-f", "json"};
+}
+
+void TestCommandLine::maxOutputIsExact()
+{
+    // A run prints within --max-output exactly as large as its output, and
+    // is refused one byte below it.
+    QFETCH(QStringList, args);
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    writeFile(path(QStringLiteral("odd.tsv")),
+              "Say \"hi\" a\\\\b\tＲａｒｅ\t1 gp\n"
+              "A cell far wider than any column may grow, past forty\tCommon\t{1d100} cp\n"
+              "Cup\tRare, cursed\t\nÉtui\tUncommon\t{2d6} sp\t3\n");
+    const Run whole = runCli(args);
+    QCOMPARE(whole.status, 0);
+    const QString size = QString::number(whole.out.size());
+    const Run exact = runCli(args + QStringList{"--max-output", size});
+    QCOMPARE(exact.err, QString());
+    QCOMPARE(exact.out, whole.out);
+    const Run less = runCli(args + QStringList{"--max-output", QString::number(whole.out.size() - 1)});
+    QCOMPARE(less.status, 2);
+    QVERIFY2(less.err.contains(QStringLiteral("would print more than %1 bytes").arg(whole.out.size() - 1)),
+             qPrintable(less.err));
+    QCOMPARE(less.out, QByteArray());
 }
 
 void TestCommandLine::checkGrowsWithTheFile()
