@@ -512,8 +512,10 @@ struct Draw::Weighing {
                       .arg(what)
                       .arg(row.line)
                       .arg(table.name)
-                : QStringLiteral("the %1 of line %2 of '%3' takes too much work to filter on: a filter "
-                                 "weighs at most 64 MiB of outcomes")
+                // The budget is the whole filter's: the field it ran out at
+                // need not be the costly one.
+                : QStringLiteral("the filter takes too much work: weighing the rolled fields up to the %1 "
+                                 "of line %2 of '%3' passes 64 MiB of outcomes, the most a filter weighs")
                       .arg(what)
                       .arg(row.line)
                       .arg(table.name);

@@ -151,6 +151,11 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("letters.tsv")),
               "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\ny\tRare\t{1d6} gp\n");
     writeFile(path(QStringLiteral("bigdice.tsv")), QByteArray("x\tRare\t{100d1000} cp\n").repeated(20'000));
+    QByteArray manyDice;
+    for (int i = 0; i < 20'000; ++i)
+        manyDice += "x\tRare\t{" + QByteArray::number(2 + i % 99) + "d" + QByteArray::number(1000 - i / 99)
+            + "} cp\n";
+    writeFile(path(QStringLiteral("manydice.tsv")), manyDice);
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
@@ -321,8 +326,14 @@ void TestCommandLine::arguments_data()
         << "no row of 'references' can pass --max-cost '10gp'";
     QTest::newRow("a price past the filter's budget")
         << QStringList{"--table", "@/references.tsv", "--min-cost", "900gp"} << 2
-        << "oddmentor: the cost of line 1 of 'references' takes too much work to filter on: a filter "
-           "weighs at most 64 MiB of outcomes\n";
+        << "oddmentor: the filter takes too much work: weighing the rolled fields up to the cost of line 1 "
+           "of "
+           "'references' passes 64 MiB of outcomes, the most a filter weighs\n";
+    // Many distinct dice, each cheap: the budget runs out on the way, and
+    // the message blames no one line.
+    QTest::newRow("a price filter's budget spent over many rows")
+        << QStringList{"--table", "@/manydice.tsv", "--max-cost", "5gp"} << 2
+        << "oddmentor: the filter takes too much work: weighing the rolled fields up to the cost of line ";
     QTest::newRow("letters around the dice")
         << QStringList{"--check", "@/letters.tsv", "--max-cost", "10gp"} << 0 << ok;
     QTest::newRow("twenty thousand rows of big dice")
