@@ -738,11 +738,10 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                                filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
     }
 
-    // A run that could print more than --max-output is refused before it
+    // A run that would print more than --max-output is refused before it
     // prints. The table's longest result bounds most runs at once; past
-    // that the results are rolled once to count their bytes, with what a
-    // line adds: names, padding, and a byte more for each '"' or '\' that
-    // JSON escapes (a file holds no control characters).
+    // that the results are rolled once, from the same start as the run
+    // itself, to count the bytes they print.
     roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
     if (!request.seed)
         start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
@@ -750,20 +749,15 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         const qint64 perLine = 2 * category.toUtf8().size() + 2 * Columns::MaxWidth + 96;
         const qint64 lines = request.count + 2;
         if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
-            qint64 bound = 2 * perLine;
-            const auto measure = [&](const tables::Result &r) {
-                bound += perLine;
-                for (const QByteArrayView field : {r.item, r.scarcity, r.cost})
-                    bound += field.size() + field.count('"') + field.count('\\');
-            };
+            OutputSize size(category, request.format);
+            const auto measure = [&](const tables::Result &r) { size.add(r); };
             roller::Xoshiro256 source = start;
             drawResults(draws.front(), source, request.count, request.unique, measure,
-                        [&] { return bound > request.maxOutput; });
-            if (bound > request.maxOutput)
-                return refuse(QStringLiteral("%1 results of '%2' could print more than %3 bytes, the most "
+                        [&] { return size.atLeast() > request.maxOutput; });
+            if (size.atLeast() > request.maxOutput || size.total() > request.maxOutput)
+                return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
                                              "--max-output lets a run print; ask for fewer or raise it")
-                                  .arg(request.count)
-                                  .arg(category)
+                                  .arg(counted(request.count, "result", "results"), category)
                                   .arg(request.maxOutput));
         }
     }

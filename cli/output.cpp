@@ -72,6 +72,19 @@ void appendJsonString(QByteArray &out, QByteArrayView text)
     out += '"';
 }
 
+// The bytes appendJsonString() writes for text.
+qint64 jsonStringSize(QByteArrayView text)
+{
+    qint64 n = 2 + text.size();
+    for (const char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
+            n += 1;
+        else if (static_cast<unsigned char>(c) < 0x20)
+            n += 5;
+    }
+    return n;
+}
+
 QByteArrayView view(std::string_view text)
 {
     return QByteArrayView(text.data(), qsizetype(text.size()));
@@ -317,6 +330,75 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         break;
     }
     }
+}
+
+OutputSize::OutputSize(const QString &category, Format format) : m_format(format)
+{
+    const QByteArray name = category.toUtf8();
+    m_categoryJson = jsonStringSize(name);
+    int i = 0;
+    for (const QByteArrayView header : {"Item", "Scarcity", "Cost"})
+        m_columns[i++].widest = columns(header);
+}
+
+void OutputSize::add(const tables::Result &r)
+{
+    ++m_results;
+    switch (m_format) {
+    case Format::Text: {
+        int i = 0;
+        for (const QByteArrayView cell : {r.item, r.scarcity, r.cost}) {
+            Column &c = m_columns[i++];
+            const qsizetype width = columns(cell);
+            c.bytes += cell.size();
+            c.widest = std::max<qint64>(c.widest, width);
+            if (width <= Columns::MaxWidth) {
+                ++c.narrow;
+                c.narrowColumns += width;
+            }
+        }
+        break;
+    }
+    case Format::Tsv: m_bytes += r.item.size() + r.scarcity.size() + r.cost.size() + 3; break;
+    case Format::Json:
+        // ",\n" or "\n", then {"category":…,"cost":…,"item":…,"row":…,"scarcity":…}
+        m_bytes += (m_results == 1 ? 1 : 2) + 48 + m_categoryJson + jsonStringSize(r.cost)
+            + jsonStringSize(r.item) + jsonStringSize(r.scarcity) + QByteArray::number(r.row).size();
+        break;
+    }
+}
+
+qint64 OutputSize::atLeast() const
+{
+    if (m_format != Format::Text)
+        return total();
+    // Every line holds its cells, two spaces after each of the first two
+    // and its line end.
+    qint64 n = m_results * 5;
+    for (const Column &c : m_columns)
+        n += c.bytes;
+    return n;
+}
+
+qint64 OutputSize::total() const
+{
+    switch (m_format) {
+    case Format::Tsv: return 19 + m_bytes;     // "item\tscarcity\tcost\n"
+    case Format::Json: return 1 + m_bytes + 3; // "[", the lines, "\n]\n"
+    case Format::Text: break;
+    }
+    // A cell up to MaxWidth columns is padded to its column's width, a
+    // wider one overflows it; two spaces follow each cell but the last.
+    qint64 n = 0;
+    const qint64 headerWidths[3] = {4, 8, 4};
+    for (int i = 0; i < 3; ++i) {
+        const Column &c = m_columns[i];
+        const qint64 width = std::min<qint64>(c.widest, Columns::MaxWidth);
+        n += headerWidths[i] + c.bytes; // "Item", "Scarcity", "Cost" are ASCII
+        if (i < 2)
+            n += (width - headerWidths[i] + 2) + width * c.narrow - c.narrowColumns + 2 * m_results;
+    }
+    return n + 1 + m_results; // line ends
 }
 
 } // namespace cli

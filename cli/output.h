@@ -67,4 +67,26 @@ using Results = std::function<void(const std::function<void(const tables::Result
 // the table'th of its book, in JSON.
 void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results);
 
+// The bytes writeRolls() prints for the same results, counted without
+// writing them, one result at a time.
+class OutputSize {
+public:
+    OutputSize(const QString &category, Format format);
+    void add(const tables::Result &r);
+    // The bytes so far: exact for tsv and json; for text, the least the
+    // lines can take until every result is in and the widths are known.
+    qint64 atLeast() const;
+    // The bytes of the whole output, once every result has been added.
+    qint64 total() const;
+
+private:
+    struct Column {
+        qint64 bytes = 0, narrow = 0, narrowColumns = 0, widest = 0; // narrow: cells up to MaxWidth
+    };
+    Format m_format;
+    qint64 m_categoryJson = 0;
+    qint64 m_results = 0, m_bytes = 0;
+    Column m_columns[3];
+};
+
 } // namespace cli

@@ -342,7 +342,10 @@ std::optional<Copper> copperValue(QByteArrayView text)
     // ("1,000 gp"); no sign, no exponent.
     QByteArray digits = amount.toByteArray();
     if (digits.contains(',')) {
+        // Commas only before the point: "1.000,5" is no amount here.
         const qsizetype point = digits.indexOf('.');
+        if (point >= 0 && digits.indexOf(',', point) >= 0)
+            return std::nullopt;
         const QList<QByteArray> groups = digits.first(point < 0 ? digits.size() : point).split(',');
         for (qsizetype g = 0; g < groups.size(); ++g)
             if (groups[g].isEmpty() || groups[g].size() > 3 || (g > 0 && groups[g].size() != 3))
@@ -388,8 +391,20 @@ QByteArray foldedScarcity(QByteArrayView text)
 {
     const QByteArrayView trimmed = trimSpaces(text);
     for (const char c : trimmed)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return QString::fromUtf8(trimmed).toCaseFolded().toUtf8();
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            // Full case folding, as Unicode's caseless matching has it:
+            // upper case first turns "ß" into "SS" and "ﬁ" into "FI", and
+            // lower case "İ" into "i̇", which Qt's one-to-one fold leaves as
+            // they are. Canonical forms make "É" written as E and a combining
+            // accent match "É" written as one character.
+            return QString::fromUtf8(trimmed)
+                .normalized(QString::NormalizationForm_D)
+                .toUpper()
+                .toLower()
+                .toCaseFolded()
+                .normalized(QString::NormalizationForm_C)
+                .toUtf8();
+        }
     return trimmed.toByteArray().toLower(); // ASCII: the same fold, cheaper
 }
 
@@ -497,8 +512,10 @@ struct Draw::Weighing {
                       .arg(what)
                       .arg(row.line)
                       .arg(table.name)
-                : QStringLiteral("the %1 of line %2 of '%3' takes too much work to filter on: a filter "
-                                 "weighs at most 64 MiB of outcomes")
+                // The budget is the whole filter's: the field it ran out at
+                // need not be the costly one.
+                : QStringLiteral("the filter takes too much work: weighing the rolled fields up to the %1 "
+                                 "of line %2 of '%3' passes 64 MiB of outcomes, the most a filter weighs")
                       .arg(what)
                       .arg(row.line)
                       .arg(table.name);

@@ -121,6 +121,8 @@ private slots:
     void helpCoversEveryOption();
     void filtersKeepTheRightRows_data();
     void filtersKeepTheRightRows();
+    void maxOutputIsExact_data();
+    void maxOutputIsExact();
     void checkGrowsWithTheFile();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
@@ -149,6 +151,11 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("letters.tsv")),
               "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\ny\tRare\t{1d6} gp\n");
     writeFile(path(QStringLiteral("bigdice.tsv")), QByteArray("x\tRare\t{100d1000} cp\n").repeated(20'000));
+    QByteArray manyDice;
+    for (int i = 0; i < 20'000; ++i)
+        manyDice += "x\tRare\t{" + QByteArray::number(2 + i % 99) + "d" + QByteArray::number(1000 - i / 99)
+            + "} cp\n";
+    writeFile(path(QStringLiteral("manydice.tsv")), manyDice);
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
@@ -331,8 +338,14 @@ void TestCommandLine::arguments_data()
         << "no row of 'references' can pass --max-cost '10gp'";
     QTest::newRow("a price past the filter's budget")
         << QStringList{"--table", "@/references.tsv", "--min-cost", "900gp"} << 2
-        << "oddmentor: the cost of line 1 of 'references' takes too much work to filter on: a filter "
-           "weighs at most 64 MiB of outcomes\n";
+        << "oddmentor: the filter takes too much work: weighing the rolled fields up to the cost of line 1 "
+           "of "
+           "'references' passes 64 MiB of outcomes, the most a filter weighs\n";
+    // Many distinct dice, each cheap: the budget runs out on the way, and
+    // the message blames no one line.
+    QTest::newRow("a price filter's budget spent over many rows")
+        << QStringList{"--table", "@/manydice.tsv", "--max-cost", "5gp"} << 2
+        << "oddmentor: the filter takes too much work: weighing the rolled fields up to the cost of line ";
     QTest::newRow("letters around the dice")
         << QStringList{"--check", "@/letters.tsv", "--max-cost", "10gp"} << 0 << ok;
     QTest::newRow("twenty thousand rows of big dice")
@@ -343,11 +356,11 @@ void TestCommandLine::arguments_data()
     // Nine tables, each row naming the next four times: 655 KB a result.
     QTest::newRow("more output than --max-output")
         << QStringList{"--table", "@/nest.tsv", "-n", "2", "--max-output", "1M", "-f", "json"} << 2
-        << "2 results of 'B1' could print more than 1048576 bytes, the most --max-output lets a run print";
+        << "2 results of 'B1' would print more than 1048576 bytes, the most --max-output lets a run print";
     QTest::newRow("output within --max-output")
         << QStringList{"--table", "@/nest.tsv", "-n", "1", "--max-output", "1M", "-f", "json"} << 0 << ok;
     QTest::newRow("more rows than --max-output") << QStringList{"-r", "1", "-n", "1000", "--max-output", "4K"}
-                                                 << 2 << "could print more than 4096 bytes";
+                                                 << 2 << "would print more than 4096 bytes";
     QTest::newRow("--max-output that is no size")
         << QStringList{"-r", "1", "--max-output", "1T"} << 2
         << "--max-output '1T' is not a size such as 1G, 500M, 64K or 4096";
@@ -816,6 +829,20 @@ void TestCommandLine::filtersKeepTheRightRows_data()
         << QStringList{"--max-cost", "0.29gp"} << QStringList{"Cup\tRare\t29 cp"} << ok;
     QTest::newRow("0.58 ep is 29 cp") << QStringList{"--min-cost", "0.58ep", "--max-cost", "0.58 ep"}
                                       << QStringList{"Cup\tRare\t29 cp"} << ok;
+    // Full case folding, as Python's str.casefold() has it, and one
+    // canonical form for accents.
+    QTest::newRow("ß folded as ss") << QStringList{"--scarcity", "straße"} << QStringList{"Map\tSTRASSE\t--"}
+                                    << ok;
+    QTest::newRow("a ligature folded")
+        << QStringList{"--scarcity", "FINE"} << QStringList{"Oil\tﬁne\t--"} << ok;
+    QTest::newRow("a dotted capital I folded")
+        << QStringList{"--scarcity", "i\u0307nce"} << QStringList{"Ink\tİnce\t1.000,5 gp"} << ok;
+    QTest::newRow("an accent written apart")
+        << QStringList{"--scarcity", "E\u0301"} << QStringList{"Egg\tÉ\t--"} << ok;
+    // "1.000,5" is no amount: commas group only the whole digits.
+    QTest::newRow("a comma after the point")
+        << QStringList{"--max-cost", "2gp"} << QStringList{"Cup\tRare\t29 cp", "Ring\tRare, cursed\t110 cp"}
+        << ok;
     QTest::newRow("no scarcity of the file")
         << QStringList{"--scarcity", "cursed", "--scarcity", "x"} << QStringList{}
         << "no row of 'filters' can pass --scarcity 'cursed' --scarcity 'x'";
@@ -829,7 +856,8 @@ void TestCommandLine::filtersKeepTheRightRows()
     QFETCH(QStringList, rows);
     QFETCH(QString, error);
     writeFile(path(QStringLiteral("filters.tsv")),
-              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\n");
+              "Cup\tRare\t29 cp\nRing\tRare, cursed\t110 cp\nEgg\tÉ\t\nMap\tSTRASSE\t\nOil\tﬁne\t\n"
+              "Ink\tİnce\t1.000,5 gp\n");
     const Run run = runCli(
         QStringList{"--table", path(QStringLiteral("filters.tsv")), "-n", "200", "-f", "tsv"} + filter);
     if (!error.isEmpty()) {
@@ -842,6 +870,41 @@ void TestCommandLine::filtersKeepTheRightRows()
     lines.removeDuplicates();
     lines.sort();
     QCOMPARE(lines, rows);
+}
+
+void TestCommandLine::maxOutputIsExact_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QStringList odd{"--table", "@/odd.tsv", "-n", "40", "-s", "5"};
+    QTest::newRow("text") << odd;
+    QTest::newRow("tsv") << odd + QStringList{"-f", "tsv"};
+    QTest::newRow("json") << odd + QStringList{"-f", "json"};
+    QTest::newRow("unique") << odd + QStringList{"-u", "-n", "4"};
+    QTest::newRow("one row") << QStringList{"-r", "minerals", "-s", "1"};
+    QTest::newRow("nested, json") << QStringList{"--table", "@/nest.tsv", "-n", "2", "-f", "json"};
+}
+
+void TestCommandLine::maxOutputIsExact()
+{
+    // A run prints within --max-output exactly as large as its output, and
+    // is refused one byte below it.
+    QFETCH(QStringList, args);
+    args.replaceInStrings(QStringLiteral("@"), m_dir.path());
+    writeFile(path(QStringLiteral("odd.tsv")),
+              "Say \"hi\" a\\\\b\tＲａｒｅ\t1 gp\n"
+              "A cell far wider than any column may grow, past forty\tCommon\t{1d100} cp\n"
+              "Cup\tRare, cursed\t\nÉtui\tUncommon\t{2d6} sp\t3\n");
+    const Run whole = runCli(args);
+    QCOMPARE(whole.status, 0);
+    const QString size = QString::number(whole.out.size());
+    const Run exact = runCli(args + QStringList{"--max-output", size});
+    QCOMPARE(exact.err, QString());
+    QCOMPARE(exact.out, whole.out);
+    const Run less = runCli(args + QStringList{"--max-output", QString::number(whole.out.size() - 1)});
+    QCOMPARE(less.status, 2);
+    QVERIFY2(less.err.contains(QStringLiteral("would print more than %1 bytes").arg(whole.out.size() - 1)),
+             qPrintable(less.err));
+    QCOMPARE(less.out, QByteArray());
 }
 
 void TestCommandLine::checkGrowsWithTheFile()

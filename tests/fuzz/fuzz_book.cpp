@@ -180,10 +180,17 @@ void checkExactSums(const std::shared_ptr<const Book> &book)
     }
 }
 
-// A scarcity as a reader would match it: trimmed and case-folded by Qt.
+// A scarcity as a reader would match it: trimmed, in one canonical form,
+// and fully case-folded ("STRASSE" is "straße", "FINE" is "ﬁne").
 QString folded(QByteArrayView text)
 {
-    return QString::fromUtf8(text).trimmed().toCaseFolded();
+    return QString::fromUtf8(text)
+        .trimmed()
+        .normalized(QString::NormalizationForm_D)
+        .toUpper()
+        .toLower()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
 }
 
 void checkFiltered(const std::shared_ptr<const Book> &book)

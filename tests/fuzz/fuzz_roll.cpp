@@ -147,6 +147,18 @@ void checkText(std::vector<Result> results, const QByteArray &out)
     fuzz::check(out == expected, "text does not show the results of JSON in aligned columns", out);
 }
 
+// A scarcity as a reader would match it: trimmed, in one canonical form,
+// and fully case-folded ("STRASSE" is "straße", "FINE" is "ﬁne").
+QString caseless(const QString &text)
+{
+    return text.trimmed()
+        .normalized(QString::NormalizationForm_D)
+        .toUpper()
+        .toLower()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
 // Rolls through a filter made from the file; every result passes it.
 void checkFiltered(const Book &book, const QByteArray &file)
 {
@@ -177,8 +189,8 @@ void checkFiltered(const Book &book, const QByteArray &file)
         const QJsonObject object = value.toObject();
         const QString scarcity = object.value(QLatin1String("scarcity")).toString();
         if (!wanted.isEmpty())
-            fuzz::check(scarcity.trimmed().toCaseFolded() == wanted.trimmed().toCaseFolded(),
-                        "a filtered result of another scarcity", scarcity.toUtf8());
+            fuzz::check(caseless(scarcity) == caseless(wanted), "a filtered result of another scarcity",
+                        scarcity.toUtf8());
         const auto cost = tables::copperValue(object.value(QLatin1String("cost")).toString().toUtf8());
         fuzz::check(cost && *cost >= *least && *cost <= *most, "a filtered result outside its prices",
                     object.value(QLatin1String("cost")).toString().toUtf8());
