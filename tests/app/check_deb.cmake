@@ -35,6 +35,10 @@ foreach(package libqt6widgets6 libc6 qt6-qpa-plugins)
         message(FATAL_ERROR "package does not depend on ${package}: ${depends}")
     endif()
 endforeach()
+execute_process(COMMAND dpkg-deb -f "${deb}" Recommends OUTPUT_VARIABLE recommends)
+if(NOT recommends MATCHES "xdg-utils")
+    message(FATAL_ERROR "package does not recommend xdg-utils: ${recommends}")
+endif()
 
 # Informational tags are fine; errors and warnings are not.
 execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}"
