@@ -59,9 +59,14 @@ std::uint32_t wholeWeight(QByteArrayView text)
     return value <= MaxWeight ? value : 0;
 }
 
-// A number as a roll cell writes it: digits, "00" meaning 100 on a d100.
+// A number as a roll cell writes it: digits, "00" meaning 100 on a d100,
+// a minus sign below zero (a roll table's "1d6-2" shows -1).
 std::optional<qint64> rollNumber(QByteArrayView text, bool hundred)
 {
+    if (text.startsWith('-')) {
+        const auto value = rollNumber(text.sliced(1), false);
+        return value ? std::optional<qint64>(-*value) : std::nullopt;
+    }
     if (text.isEmpty() || text.size() > 15)
         return std::nullopt;
     qint64 value = 0;
@@ -81,7 +86,7 @@ bool rollRanges(QByteArrayView cell, bool hundred, std::vector<std::pair<qint64,
     out.clear();
     for (QByteArrayView part : QByteArray(cell.data(), cell.size()).split(',')) {
         part = trimSpaces(part);
-        qsizetype i = 0;
+        qsizetype i = part.startsWith('-') ? 1 : 0;
         while (i < part.size() && part[i] >= '0' && part[i] <= '9')
             ++i;
         const auto low = rollNumber(part.first(i), hundred);

@@ -136,6 +136,11 @@ void TestFormats::reads_data()
                       "{\"name\":\"\",\"description\":\"<p>Rain<br>mud</p>\",\"range\":[2,6]},"
                       "{\"name\":\"Fog\",\"description\":\"thick\",\"range\":[7,12]}]}]")
         << QStringList{"Weather"} << QStringList{"Rain mud||--|15", "Fog \xE2\x80\x94 thick||--|21"};
+    QTest::newRow("json formula below zero")
+        << "json"
+        << QByteArray("{\"name\":\"Low\",\"formula\":\"1d6-2\",\"results\":["
+                      "{\"text\":\"a\",\"range\":[-1,0]},{\"text\":\"b\",\"range\":[1,4]}]}")
+        << QStringList{"Low"} << QStringList{"a||--|2", "b||--|4"};
     QTest::newRow("json weights without a formula")
         << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
         << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
