@@ -16,9 +16,10 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
     record.line = 1;
     const qsizetype size = bytes.size();
     qsizetype i = 0;
-    const auto lineEnd = [&](qsizetype at) {
-        return at < size
-            && (bytes[at] == '\n' || (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n'));
+    // CR LF, LF, or CR alone as a Mac spreadsheet saves "CSV (Macintosh)".
+    const auto lineEnd = [&](qsizetype at) { return at < size && (bytes[at] == '\n' || bytes[at] == '\r'); };
+    const auto lineBreaks = [](QByteArrayView text) {
+        return int(text.count('\n') + text.count('\r') - text.count("\r\n"));
     };
     while (i < size) {
         QByteArray cell;
@@ -35,7 +36,7 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
                     return {};
                 }
                 const qsizetype at = quote - bytes.data();
-                line += int(bytes.sliced(from, at - from).count('\n'));
+                line += lineBreaks(bytes.sliced(from, at - from));
                 if (at + 1 < size && bytes[at + 1] == '"') { // a doubled quote is one
                     cell += bytes.sliced(from, at + 1 - from);
                     pieced = true;
@@ -71,7 +72,7 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
         }
         // The end of a record, or of the bytes.
         if (i < size)
-            i += bytes[i] == '\r' ? 2 : 1;
+            i += bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n' ? 2 : 1;
         records.push_back(std::move(record));
         record = CsvRecord();
         record.line = ++line;
@@ -102,7 +103,7 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     for (const char c : text) {
         if (c == '"')
             quoted = !quoted;
-        else if (!quoted && c == '\n')
+        else if (!quoted && (c == '\n' || c == '\r'))
             break;
         else if (!quoted)
             commas += c == ',', semicolons += c == ';';

@@ -118,6 +118,9 @@ void TestFormats::reads_data()
         << QStringList{"table"}
         << QStringList{"Rope, hemp \xE2\x80\x94 50 ft coil|Common|1 gp|3",
                        "Lamp \xE2\x80\x94 say \"hi\"|Common|5 sp|1"};
+    QTest::newRow("csv with a Mac spreadsheet's CR line ends")
+        << "csv" << QByteArray("Item,Cost\r\"Rope,\rhemp\",1 gp\rLamp,2 gp\r") << QStringList{"table"}
+        << QStringList{"Rope, hemp||1 gp|1", "Lamp||2 gp|1"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
