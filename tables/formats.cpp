@@ -505,8 +505,8 @@ void addGrid(const Grid &grid, TextFile &file)
     }
     if (table.rows.empty())
         return refuse(file, grid.line,
-                      QStringLiteral("table '%1' has no rows")
-                          .arg(grid.name.isEmpty() ? QStringLiteral("?") : grid.name));
+                      grid.name.isEmpty() ? QStringLiteral("the table has no rows below its header")
+                                          : QStringLiteral("table '%1' has no rows").arg(grid.name));
     if (die) {
         // Every number of the die in one row: sorted, the spans must meet
         // end to end.

@@ -192,6 +192,10 @@ void TestFormats::refusals_data()
         << "md" << QByteArray("| d6 | Cost |\n|---|---|\n| 1-6 | 1 gp |\n") << 1 << "no item column";
     QTest::newRow("md unknown table named in a cell")
         << "md" << QByteArray("| Item |\n|---|\n| a |\n| {Nowhere} |\n") << 4 << "no table named 'Nowhere'";
+    QTest::newRow("csv header only") << "csv"
+                                     << QByteArray("\xEF\xBB\xBF"
+                                                   "d20;Item;Cost\r\n;;\r\n")
+                                     << 1 << "the table has no rows below its header";
     QTest::newRow("csv unclosed quote")
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
