@@ -150,6 +150,9 @@ void TestFormats::reads_data()
     QTest::newRow("tsv from a spreadsheet")
         << "tsv" << QByteArray("Item\tScarcity\tCost\t\t\n\"Rope, 50 ft\"\tCommon\t1 gp\t\t\t\n")
         << QStringList{"table"} << QStringList{"Rope, 50 ft|Common|1 gp|1"};
+    QTest::newRow("tsv from a spreadsheet pasted under a name")
+        << "tsv" << QByteArray("[Loot]\nItem\tScarcity\tCost\tWeight\nRope\tCommon\t1 gp\t2\n")
+        << QStringList{"Loot"} << QStringList{"Rope|Common|1 gp|2"};
 }
 
 void TestFormats::reads()
