@@ -373,6 +373,32 @@ void addGrid(const Grid &grid, TextFile &file)
         const auto at = std::find(roles.begin(), roles.end(), role);
         return at == roles.end() ? -1 : int(at - roles.begin());
     };
+    // A column headed "Roll" or "Die" whose cells are all numbers, ranges
+    // or lists is meant as the roll column, but does not say which die:
+    // read as text, its ranges would weigh nothing. Such a header names no
+    // column, so in a CSV it is the first row.
+    const std::vector<QByteArray> *header = grid.hasHeader ? &grid.header
+        : grid.rows.empty()                                ? nullptr
+                                                           : &grid.rows.front().cells;
+    const std::size_t firstRow = grid.hasHeader ? 0 : 1;
+    if (header && grid.rows.size() > firstRow
+        && std::none_of(header->begin(), header->end(), [](const QByteArray &h) { return looksLikeRoll(h); }))
+        for (std::size_t c = 0; c < header->size(); ++c) {
+            const QByteArray name = trimSpaces((*header)[c]).toByteArray().toLower();
+            if (name != "roll" && name != "rolls" && name != "die" && name != "dice")
+                continue;
+            std::vector<std::pair<qint64, qint64>> numbers;
+            if (std::all_of(grid.rows.begin() + qsizetype(firstRow), grid.rows.end(),
+                            [&](const Grid::Line &row) {
+                                return c >= row.cells.size() || trimSpaces(row.cells[c]).isEmpty()
+                                    || rollRanges(trimSpaces(row.cells[c]), true, numbers);
+                            }))
+                return refuse(
+                    file, grid.line,
+                    QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
+                                   "head it with the die, such as d20, d100 or 2d6")
+                        .arg(QString::fromUtf8(trimSpaces((*header)[c]))));
+        }
     if (grid.hasHeader && namesColumns(grid.header)) {
         for (std::size_t c = 0; c < grid.header.size(); ++c) {
             const QByteArray &name = grid.header[c];

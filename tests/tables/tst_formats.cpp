@@ -107,6 +107,9 @@ void TestFormats::reads_data()
     QTest::newRow("md table in a callout")
         << "md" << QByteArray("> [!note] Loot\n> | d6 | Item |\n> |---|---|\n> | 1-6 | Rope |\n")
         << QStringList{"table"} << QStringList{"Rope||--|6"};
+    QTest::newRow("md a Dice column of words joins the item")
+        << "md" << QByteArray("| Item | Dice |\n|--|--|\n| Bones | 2 |\n| Cup | a pair |\n")
+        << QStringList{"table"} << QStringList{"Bones \xE2\x80\x94 2||--|1", "Cup \xE2\x80\x94 a pair||--|1"};
     QTest::newRow("md weight column in pounds joins the item")
         << "md" << QByteArray("| Item | Cost | Weight |\n|--|--|--|\n| Axe | 5 gp | 6 lb |\n")
         << QStringList{"table"} << QStringList{"Axe \xE2\x80\x94 6 lb||5 gp|1"};
@@ -188,6 +191,12 @@ void TestFormats::refusals_data()
                                     << "number 7 is not on d6";
     QTest::newRow("md roll header that is no roll")
         << "md" << QByteArray("| d6x | Item |\n|---|---|\n| 1 | a |\n") << 1 << "'d6x' is no roll";
+    QTest::newRow("md roll column that names no die")
+        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n| 15-00 | c |\n")
+        << 1 << "the column 'Roll' holds the numbers of a die but does not name it";
+    QTest::newRow("csv roll column that names no die, first of two")
+        << "csv" << QByteArray("Die,Encounter\n1-3,Wolves\n4-6,Rain\n") << 1
+        << "the column 'Die' holds the numbers of a die";
     QTest::newRow("md bad roll cell")
         << "md" << QByteArray("| d6 | Item |\n|---|---|\n| 1-6 | a |\n| x | b |\n") << 4
         << "'x' in the d6 column is not a number";
