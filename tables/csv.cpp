@@ -97,23 +97,38 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         }
         return refusal(line, QStringLiteral("not UTF-8 text"));
     }
-    // The separator is the one the first record uses more of, outside quotes.
-    qsizetype commas = 0, semicolons = 0;
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '\n' || c == '\r'))
-            break;
-        else if (!quoted)
-            commas += c == ',', semicolons += c == ';';
+    // A first line "sep=;", as spreadsheets write for one another, names
+    // the separator and is no row.
+    char separator = 0;
+    int skipped = 0;
+    if (text.startsWith("sep=") && text.size() >= 5 && std::strchr(",;\t", text[4]) && text[4]
+        && (text.size() == 5 || text[5] == '\n' || text[5] == '\r')) {
+        separator = text[4];
+        skipped = 1;
+        text = text.sliced(
+            text.size() > 6 && text[5] == '\r' && text[6] == '\n' ? 7 : std::min<qsizetype>(6, text.size()));
+    }
+    // Otherwise it is the one the first record uses more of, outside quotes.
+    if (!separator) {
+        qsizetype commas = 0, semicolons = 0;
+        bool quoted = false;
+        for (const char c : text) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == '\n' || c == '\r'))
+                break;
+            else if (!quoted)
+                commas += c == ',', semicolons += c == ';';
+        }
+        separator = semicolons > commas ? ';' : ',';
     }
     QString error;
     int errorLine = 0;
-    const std::vector<CsvRecord> records =
-        readCsvRecords(text, semicolons > commas ? ';' : ',', error, errorLine);
+    std::vector<CsvRecord> records = readCsvRecords(text, separator, error, errorLine);
     if (!error.isEmpty())
-        return refusal(errorLine, error);
+        return refusal(errorLine + skipped, error);
+    for (CsvRecord &record : records)
+        record.line += skipped;
 
     Grid grid;
     grid.name = QString();

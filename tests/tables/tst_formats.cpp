@@ -124,6 +124,9 @@ void TestFormats::reads_data()
     QTest::newRow("csv with a Mac spreadsheet's CR line ends")
         << "csv" << QByteArray("Item,Cost\r\"Rope,\rhemp\",1 gp\rLamp,2 gp\r") << QStringList{"table"}
         << QStringList{"Rope, hemp||1 gp|1", "Lamp||2 gp|1"};
+    QTest::newRow("csv with a sep= line")
+        << "csv" << QByteArray("sep=;\r\nd6;Item;Cost\r\n1-3;Rope, hemp;1 gp\r\n4-6;Lamp;2 gp\r\n")
+        << QStringList{"table"} << QStringList{"Rope, hemp||1 gp|3", "Lamp||2 gp|3"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
@@ -208,6 +211,8 @@ void TestFormats::refusals_data()
                                      << QByteArray("\xEF\xBB\xBF"
                                                    "d20;Item;Cost\r\n;;\r\n")
                                      << 1 << "the table has no rows below its header";
+    QTest::newRow("csv line after a sep= line")
+        << "csv" << QByteArray("sep=,\nItem,Cost\na\x07,1 gp\n") << 3 << "control character U+0007";
     QTest::newRow("csv unclosed quote")
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
