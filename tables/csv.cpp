@@ -2,6 +2,7 @@
 // fields, UTF-8 with or without a byte-order mark. One table per file.
 #include "formats.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tables {
@@ -154,6 +155,21 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     }
     if (grid.line == 0)
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
+    // A title a sheet shows above its header ("Treasure;;;") is no row.
+    const auto filled = [](const Grid::Line &row) {
+        return std::count_if(row.cells.begin(), row.cells.end(),
+                             [](const QByteArray &c) { return !c.isEmpty(); });
+    };
+    if (!grid.hasHeader && !grid.rows.empty() && filled(grid.rows.front()) == 1) {
+        const auto header = std::find_if(grid.rows.begin() + 1, grid.rows.end(),
+                                         [&](const Grid::Line &r) { return filled(r) > 0; });
+        if (header != grid.rows.end() && namesColumns(header->cells)) {
+            grid.hasHeader = true;
+            grid.header = std::move(header->cells);
+            grid.line = header->line;
+            grid.rows.erase(grid.rows.begin(), header + 1);
+        }
+    }
     TextFile file;
     grid.name = uniqueName(file, QString(), fileName);
     addGrid(grid, file);

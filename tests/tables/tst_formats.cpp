@@ -127,6 +127,9 @@ void TestFormats::reads_data()
     QTest::newRow("csv with a sep= line")
         << "csv" << QByteArray("sep=;\r\nd6;Item;Cost\r\n1-3;Rope, hemp;1 gp\r\n4-6;Lamp;2 gp\r\n")
         << QStringList{"table"} << QStringList{"Rope, hemp||1 gp|3", "Lamp||2 gp|3"};
+    QTest::newRow("csv with a title above its header")
+        << "csv" << QByteArray("Treasure;;\r\n;;\r\nd6;Item;Cost\r\n1-3;Rope;1 gp\r\n4-6;Lamp;2 gp\r\n")
+        << QStringList{"table"} << QStringList{"Rope||1 gp|3", "Lamp||2 gp|3"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
