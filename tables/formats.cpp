@@ -298,7 +298,8 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     const int shift = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt() * (m.captured(3) == u"-" ? -1 : 1);
     die.hundred = count == 1 && sides == 100 && shift == 0;
     die.lowest = count + shift;
-    if (count == 1 && sides >= 2 && sides < (qint64(1) << 40)) {
+    // A roll table of one result has the formula 1d1.
+    if (count == 1 && sides >= 1 && sides < (qint64(1) << 40)) {
         die.highest = sides + shift;
         return die;
     }

@@ -153,6 +153,11 @@ void TestFormats::reads_data()
         << QByteArray("{\"name\":\"Low\",\"formula\":\"1d6-2\",\"results\":["
                       "{\"text\":\"a\",\"range\":[-1,0]},{\"text\":\"b\",\"range\":[1,4]}]}")
         << QStringList{"Low"} << QStringList{"a||--|2", "b||--|4"};
+    QTest::newRow("json one result, formula 1d1")
+        << "json"
+        << QByteArray(
+               "{\"name\":\"One\",\"formula\":\"1d1\",\"results\":[{\"text\":\"Only\",\"range\":[1,1]}]}")
+        << QStringList{"One"} << QStringList{"Only||--|1"};
     QTest::newRow("json weights without a formula")
         << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
         << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
