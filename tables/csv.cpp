@@ -2,6 +2,7 @@
 // fields, UTF-8 with or without a byte-order mark. One table per file.
 #include "formats.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tables {
@@ -16,9 +17,10 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
     record.line = 1;
     const qsizetype size = bytes.size();
     qsizetype i = 0;
-    const auto lineEnd = [&](qsizetype at) {
-        return at < size
-            && (bytes[at] == '\n' || (bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n'));
+    // CR LF, LF, or CR alone as a Mac spreadsheet saves "CSV (Macintosh)".
+    const auto lineEnd = [&](qsizetype at) { return at < size && (bytes[at] == '\n' || bytes[at] == '\r'); };
+    const auto lineBreaks = [](QByteArrayView text) {
+        return int(text.count('\n') + text.count('\r') - text.count("\r\n"));
     };
     while (i < size) {
         QByteArray cell;
@@ -35,7 +37,7 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
                     return {};
                 }
                 const qsizetype at = quote - bytes.data();
-                line += int(bytes.sliced(from, at - from).count('\n'));
+                line += lineBreaks(bytes.sliced(from, at - from));
                 if (at + 1 < size && bytes[at + 1] == '"') { // a doubled quote is one
                     cell += bytes.sliced(from, at + 1 - from);
                     pieced = true;
@@ -71,7 +73,7 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
         }
         // The end of a record, or of the bytes.
         if (i < size)
-            i += bytes[i] == '\r' ? 2 : 1;
+            i += bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n' ? 2 : 1;
         records.push_back(std::move(record));
         record = CsvRecord();
         record.line = ++line;
@@ -96,23 +98,38 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         }
         return refusal(line, QStringLiteral("not UTF-8 text"));
     }
-    // The separator is the one the first record uses more of, outside quotes.
-    qsizetype commas = 0, semicolons = 0;
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && c == '\n')
-            break;
-        else if (!quoted)
-            commas += c == ',', semicolons += c == ';';
+    // A first line "sep=;", as spreadsheets write for one another, names
+    // the separator and is no row.
+    char separator = 0;
+    int skipped = 0;
+    if (text.startsWith("sep=") && text.size() >= 5 && std::strchr(",;\t", text[4]) && text[4]
+        && (text.size() == 5 || text[5] == '\n' || text[5] == '\r')) {
+        separator = text[4];
+        skipped = 1;
+        text = text.sliced(
+            text.size() > 6 && text[5] == '\r' && text[6] == '\n' ? 7 : std::min<qsizetype>(6, text.size()));
+    }
+    // Otherwise it is the one the first record uses more of, outside quotes.
+    if (!separator) {
+        qsizetype commas = 0, semicolons = 0;
+        bool quoted = false;
+        for (const char c : text) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == '\n' || c == '\r'))
+                break;
+            else if (!quoted)
+                commas += c == ',', semicolons += c == ';';
+        }
+        separator = semicolons > commas ? ';' : ',';
     }
     QString error;
     int errorLine = 0;
-    const std::vector<CsvRecord> records =
-        readCsvRecords(text, semicolons > commas ? ';' : ',', error, errorLine);
+    std::vector<CsvRecord> records = readCsvRecords(text, separator, error, errorLine);
     if (!error.isEmpty())
-        return refusal(errorLine, error);
+        return refusal(errorLine + skipped, error);
+    for (CsvRecord &record : records)
+        record.line += skipped;
 
     Grid grid;
     grid.name = QString();
@@ -138,6 +155,21 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     }
     if (grid.line == 0)
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
+    // A title a sheet shows above its header ("Treasure;;;") is no row.
+    const auto filled = [](const Grid::Line &row) {
+        return std::count_if(row.cells.begin(), row.cells.end(),
+                             [](const QByteArray &c) { return !c.isEmpty(); });
+    };
+    if (!grid.hasHeader && !grid.rows.empty() && filled(grid.rows.front()) == 1) {
+        const auto header = std::find_if(grid.rows.begin() + 1, grid.rows.end(),
+                                         [&](const Grid::Line &r) { return filled(r) > 0; });
+        if (header != grid.rows.end() && namesColumns(header->cells)) {
+            grid.hasHeader = true;
+            grid.header = std::move(header->cells);
+            grid.line = header->line;
+            grid.rows.erase(grid.rows.begin(), header + 1);
+        }
+    }
     TextFile file;
     grid.name = uniqueName(file, QString(), fileName);
     addGrid(grid, file);

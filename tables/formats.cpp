@@ -59,9 +59,14 @@ std::uint32_t wholeWeight(QByteArrayView text)
     return value <= MaxWeight ? value : 0;
 }
 
-// A number as a roll cell writes it: digits, "00" meaning 100 on a d100.
+// A number as a roll cell writes it: digits, "00" meaning 100 on a d100,
+// a minus sign below zero (a roll table's "1d6-2" shows -1).
 std::optional<qint64> rollNumber(QByteArrayView text, bool hundred)
 {
+    if (text.startsWith('-')) {
+        const auto value = rollNumber(text.sliced(1), false);
+        return value ? std::optional<qint64>(-*value) : std::nullopt;
+    }
     if (text.isEmpty() || text.size() > 15)
         return std::nullopt;
     qint64 value = 0;
@@ -81,7 +86,7 @@ bool rollRanges(QByteArrayView cell, bool hundred, std::vector<std::pair<qint64,
     out.clear();
     for (QByteArrayView part : QByteArray(cell.data(), cell.size()).split(',')) {
         part = trimSpaces(part);
-        qsizetype i = 0;
+        qsizetype i = part.startsWith('-') ? 1 : 0;
         while (i < part.size() && part[i] >= '0' && part[i] <= '9')
             ++i;
         const auto low = rollNumber(part.first(i), hundred);
@@ -293,7 +298,8 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     const int shift = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt() * (m.captured(3) == u"-" ? -1 : 1);
     die.hundred = count == 1 && sides == 100 && shift == 0;
     die.lowest = count + shift;
-    if (count == 1 && sides >= 2 && sides < (qint64(1) << 40)) {
+    // A roll table of one result has the formula 1d1.
+    if (count == 1 && sides >= 1 && sides < (qint64(1) << 40)) {
         die.highest = sides + shift;
         return die;
     }
@@ -368,6 +374,32 @@ void addGrid(const Grid &grid, TextFile &file)
         const auto at = std::find(roles.begin(), roles.end(), role);
         return at == roles.end() ? -1 : int(at - roles.begin());
     };
+    // A column headed "Roll" or "Die" whose cells are all numbers, ranges
+    // or lists is meant as the roll column, but does not say which die:
+    // read as text, its ranges would weigh nothing. Such a header names no
+    // column, so in a CSV it is the first row.
+    const std::vector<QByteArray> *header = grid.hasHeader ? &grid.header
+        : grid.rows.empty()                                ? nullptr
+                                                           : &grid.rows.front().cells;
+    const std::size_t firstRow = grid.hasHeader ? 0 : 1;
+    if (header && grid.rows.size() > firstRow
+        && std::none_of(header->begin(), header->end(), [](const QByteArray &h) { return looksLikeRoll(h); }))
+        for (std::size_t c = 0; c < header->size(); ++c) {
+            const QByteArray name = trimSpaces((*header)[c]).toByteArray().toLower();
+            if (name != "roll" && name != "rolls" && name != "die" && name != "dice")
+                continue;
+            std::vector<std::pair<qint64, qint64>> numbers;
+            if (std::all_of(grid.rows.begin() + qsizetype(firstRow), grid.rows.end(),
+                            [&](const Grid::Line &row) {
+                                return c >= row.cells.size() || trimSpaces(row.cells[c]).isEmpty()
+                                    || rollRanges(trimSpaces(row.cells[c]), true, numbers);
+                            }))
+                return refuse(
+                    file, grid.line,
+                    QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
+                                   "head it with the die, such as d20, d100 or 2d6")
+                        .arg(QString::fromUtf8(trimSpaces((*header)[c]))));
+        }
     if (grid.hasHeader && namesColumns(grid.header)) {
         for (std::size_t c = 0; c < grid.header.size(); ++c) {
             const QByteArray &name = grid.header[c];
@@ -500,8 +532,8 @@ void addGrid(const Grid &grid, TextFile &file)
     }
     if (table.rows.empty())
         return refuse(file, grid.line,
-                      QStringLiteral("table '%1' has no rows")
-                          .arg(grid.name.isEmpty() ? QStringLiteral("?") : grid.name));
+                      grid.name.isEmpty() ? QStringLiteral("the table has no rows below its header")
+                                          : QStringLiteral("table '%1' has no rows").arg(grid.name));
     if (die) {
         // Every number of the die in one row: sorted, the spans must meet
         // end to end.

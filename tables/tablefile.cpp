@@ -241,9 +241,8 @@ TextFile parseText(const QByteArray &bytes)
                                .arg(fieldCount)
                                .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
         // A spreadsheet's header row names the columns; it is no item. Only
-        // the first row of the file can be one.
-        if (rowCount == 0 && result.tables.back().name.isEmpty()
-            && isHeaderRow(fields, std::min(fieldCount, 4)))
+        // the first row of a table can be one (a sheet pasted under [Name]).
+        if (result.tables.back().rows.empty() && isHeaderRow(fields, std::min(fieldCount, 4)))
             continue;
         QByteArray unquoted[4];
         for (int f = 0; f < std::min(fieldCount, 4); ++f)

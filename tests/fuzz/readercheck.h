@@ -41,10 +41,12 @@ inline QStringList finals(const std::shared_ptr<const tables::Book> &book)
 
 inline void checkReader(const QByteArray &bytes, tables::Format format)
 {
+    // A CSV may end its lines in CR alone.
+    const qsizetype lines = bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n") + 1;
     const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"), format);
     if (!loaded.ok()) {
         check(!loaded.book, "a refused file gave a book anyway", bytes);
-        check(loaded.line >= 0 && loaded.line <= bytes.count('\n') + 1, "a refusal on no line of the file",
+        check(loaded.line >= 0 && loaded.line <= lines, "a refusal on no line of the file",
               loaded.message(QStringLiteral("fuzz")).toUtf8());
         return;
     }
@@ -53,8 +55,7 @@ inline void checkReader(const QByteArray &bytes, tables::Format format)
         const tables::Table &table = book.tables()[std::size_t(t)];
         check(!table.rows.empty(), "a table without rows was accepted", bytes);
         for (const tables::Row &row : table.rows)
-            check(row.weight >= 1 && row.weight <= tables::MaxWeight && row.line >= 1
-                      && row.line <= bytes.count('\n') + 1,
+            check(row.weight >= 1 && row.weight <= tables::MaxWeight && row.line >= 1 && row.line <= lines,
                   "a row's weight or line out of range", bytes);
     }
     QString error;

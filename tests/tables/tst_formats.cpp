@@ -107,6 +107,9 @@ void TestFormats::reads_data()
     QTest::newRow("md table in a callout")
         << "md" << QByteArray("> [!note] Loot\n> | d6 | Item |\n> |---|---|\n> | 1-6 | Rope |\n")
         << QStringList{"table"} << QStringList{"Rope||--|6"};
+    QTest::newRow("md a Dice column of words joins the item")
+        << "md" << QByteArray("| Item | Dice |\n|--|--|\n| Bones | 2 |\n| Cup | a pair |\n")
+        << QStringList{"table"} << QStringList{"Bones \xE2\x80\x94 2||--|1", "Cup \xE2\x80\x94 a pair||--|1"};
     QTest::newRow("md weight column in pounds joins the item")
         << "md" << QByteArray("| Item | Cost | Weight |\n|--|--|--|\n| Axe | 5 gp | 6 lb |\n")
         << QStringList{"table"} << QStringList{"Axe \xE2\x80\x94 6 lb||5 gp|1"};
@@ -118,6 +121,15 @@ void TestFormats::reads_data()
         << QStringList{"table"}
         << QStringList{"Rope, hemp \xE2\x80\x94 50 ft coil|Common|1 gp|3",
                        "Lamp \xE2\x80\x94 say \"hi\"|Common|5 sp|1"};
+    QTest::newRow("csv with a Mac spreadsheet's CR line ends")
+        << "csv" << QByteArray("Item,Cost\r\"Rope,\rhemp\",1 gp\rLamp,2 gp\r") << QStringList{"table"}
+        << QStringList{"Rope, hemp||1 gp|1", "Lamp||2 gp|1"};
+    QTest::newRow("csv with a sep= line")
+        << "csv" << QByteArray("sep=;\r\nd6;Item;Cost\r\n1-3;Rope, hemp;1 gp\r\n4-6;Lamp;2 gp\r\n")
+        << QStringList{"table"} << QStringList{"Rope, hemp||1 gp|3", "Lamp||2 gp|3"};
+    QTest::newRow("csv with a title above its header")
+        << "csv" << QByteArray("Treasure;;\r\n;;\r\nd6;Item;Cost\r\n1-3;Rope;1 gp\r\n4-6;Lamp;2 gp\r\n")
+        << QStringList{"table"} << QStringList{"Rope||1 gp|3", "Lamp||2 gp|3"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
@@ -136,12 +148,25 @@ void TestFormats::reads_data()
                       "{\"name\":\"\",\"description\":\"<p>Rain<br>mud</p>\",\"range\":[2,6]},"
                       "{\"name\":\"Fog\",\"description\":\"thick\",\"range\":[7,12]}]}]")
         << QStringList{"Weather"} << QStringList{"Rain mud||--|15", "Fog \xE2\x80\x94 thick||--|21"};
+    QTest::newRow("json formula below zero")
+        << "json"
+        << QByteArray("{\"name\":\"Low\",\"formula\":\"1d6-2\",\"results\":["
+                      "{\"text\":\"a\",\"range\":[-1,0]},{\"text\":\"b\",\"range\":[1,4]}]}")
+        << QStringList{"Low"} << QStringList{"a||--|2", "b||--|4"};
+    QTest::newRow("json one result, formula 1d1")
+        << "json"
+        << QByteArray(
+               "{\"name\":\"One\",\"formula\":\"1d1\",\"results\":[{\"text\":\"Only\",\"range\":[1,1]}]}")
+        << QStringList{"One"} << QStringList{"Only||--|1"};
     QTest::newRow("json weights without a formula")
         << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
         << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
     QTest::newRow("tsv from a spreadsheet")
         << "tsv" << QByteArray("Item\tScarcity\tCost\t\t\n\"Rope, 50 ft\"\tCommon\t1 gp\t\t\t\n")
         << QStringList{"table"} << QStringList{"Rope, 50 ft|Common|1 gp|1"};
+    QTest::newRow("tsv from a spreadsheet pasted under a name")
+        << "tsv" << QByteArray("[Loot]\nItem\tScarcity\tCost\tWeight\nRope\tCommon\t1 gp\t2\n")
+        << QStringList{"Loot"} << QStringList{"Rope|Common|1 gp|2"};
 }
 
 void TestFormats::reads()
@@ -177,6 +202,12 @@ void TestFormats::refusals_data()
                                     << "number 7 is not on d6";
     QTest::newRow("md roll header that is no roll")
         << "md" << QByteArray("| d6x | Item |\n|---|---|\n| 1 | a |\n") << 1 << "'d6x' is no roll";
+    QTest::newRow("md roll column that names no die")
+        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n| 15-00 | c |\n")
+        << 1 << "the column 'Roll' holds the numbers of a die but does not name it";
+    QTest::newRow("csv roll column that names no die, first of two")
+        << "csv" << QByteArray("Die,Encounter\n1-3,Wolves\n4-6,Rain\n") << 1
+        << "the column 'Die' holds the numbers of a die";
     QTest::newRow("md bad roll cell")
         << "md" << QByteArray("| d6 | Item |\n|---|---|\n| 1-6 | a |\n| x | b |\n") << 4
         << "'x' in the d6 column is not a number";
@@ -184,6 +215,12 @@ void TestFormats::refusals_data()
         << "md" << QByteArray("| d6 | Cost |\n|---|---|\n| 1-6 | 1 gp |\n") << 1 << "no item column";
     QTest::newRow("md unknown table named in a cell")
         << "md" << QByteArray("| Item |\n|---|\n| a |\n| {Nowhere} |\n") << 4 << "no table named 'Nowhere'";
+    QTest::newRow("csv header only") << "csv"
+                                     << QByteArray("\xEF\xBB\xBF"
+                                                   "d20;Item;Cost\r\n;;\r\n")
+                                     << 1 << "the table has no rows below its header";
+    QTest::newRow("csv line after a sep= line")
+        << "csv" << QByteArray("sep=,\nItem,Cost\na\x07,1 gp\n") << 3 << "control character U+0007";
     QTest::newRow("csv unclosed quote")
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
