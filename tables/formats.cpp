@@ -44,19 +44,10 @@ bool looksLikeRoll(QByteArrayView header)
         && ((text[i + 1] >= '0' && text[i + 1] <= '9') || text[i + 1] == '%');
 }
 
-// A whole number from 1 to MaxWeight; 0 otherwise.
+// A weight written in a cell, spaces around it allowed; 0 when it is none.
 std::uint32_t wholeWeight(QByteArrayView text)
 {
-    text = trimSpaces(text);
-    if (text.isEmpty() || text.size() > 7)
-        return 0;
-    std::uint32_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + std::uint32_t(c - '0');
-    }
-    return value <= MaxWeight ? value : 0;
+    return parseWeight(trimSpaces(text));
 }
 
 // A number as a roll cell writes it: digits, "00" meaning 100 on a d100,
@@ -539,6 +530,21 @@ void addGrid(const Grid &grid, TextFile &file)
         // end to end.
         std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.low < b.low; });
         std::vector<std::pair<qint64, qint64>> missing;
+        // The numbers from..to that the die can show and no row holds, as runs.
+        const auto noteMissing = [&](qint64 from, qint64 to) {
+            for (qint64 n = from; n <= to; ++n) {
+                if (die->ways.empty()) { // every number shows: the gap is one run
+                    missing.emplace_back(n, to);
+                    return;
+                }
+                if (die->waysOf(n) == 0)
+                    continue;
+                if (!missing.empty() && missing.back().second == n - 1)
+                    missing.back().second = n;
+                else
+                    missing.emplace_back(n, n);
+            }
+        };
         qint64 next = die->lowest; // the first number not yet in a row
         const Span *last = nullptr;
         for (const Span &span : spans) {
@@ -553,34 +559,11 @@ void addGrid(const Grid &grid, TextFile &file)
                                  .arg(std::min(a, b))
                                  .arg(std::max(a, b)));
             }
-            for (qint64 n = next; n < span.low; ++n) {
-                if (die->ways.empty()) { // every number shows: the gap is one run
-                    missing.emplace_back(n, span.low - 1);
-                    break;
-                }
-                if (die->waysOf(n) == 0)
-                    continue;
-                if (!missing.empty() && missing.back().second == n - 1)
-                    missing.back().second = n;
-                else
-                    missing.emplace_back(n, n);
-            }
+            noteMissing(next, span.low - 1);
             next = span.high + 1;
             last = &span;
         }
-        if (next <= die->highest)
-            for (qint64 n = next; n <= die->highest; ++n) {
-                if (die->ways.empty()) {
-                    missing.emplace_back(n, die->highest);
-                    break;
-                }
-                if (die->waysOf(n) == 0)
-                    continue;
-                if (!missing.empty() && missing.back().second == n - 1)
-                    missing.back().second = n;
-                else
-                    missing.emplace_back(n, n);
-            }
+        noteMissing(next, die->highest);
         if (!missing.empty()) {
             const bool one = missing.size() == 1 && missing[0].first == missing[0].second;
             return refuse(file, grid.line,

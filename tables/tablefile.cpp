@@ -52,23 +52,6 @@ QString unprintable(QByteArrayView line, bool comment)
     return QString();
 }
 
-// A whole number from 1 to MaxWeight in plain decimal digits; 0 otherwise.
-std::uint32_t parseWeight(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return 0;
-    // Leading zeros add nothing: 0000012 and 00000012 are both 12.
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + std::uint64_t(c - '0');
-        if (value > MaxWeight)
-            return 0;
-    }
-    return std::uint32_t(value);
-}
-
 // The name in a line that holds only "[Name]", trimmed; a null string when
 // the line is not such a line. Sets error for a name it cannot hold.
 QString tableName(QByteArrayView content, QString &error)
@@ -152,6 +135,22 @@ TextFile failure(int line, const QString &reason)
 }
 
 } // namespace
+
+std::uint32_t parseWeight(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return 0;
+    // Leading zeros add nothing: 0000012 and 00000012 are both 12.
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > MaxWeight)
+            return 0;
+    }
+    return std::uint32_t(value);
+}
 
 QByteArrayView trimSpaces(QByteArrayView field)
 {

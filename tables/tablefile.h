@@ -38,6 +38,10 @@ struct TextFile {
 // A field without the spaces around it: editing noise, not part of the text.
 QByteArrayView trimSpaces(QByteArrayView field);
 
+// A weight: a whole number from 1 to MaxWeight in plain decimal digits,
+// leading zeros allowed; 0 otherwise.
+std::uint32_t parseWeight(QByteArrayView text);
+
 // Reads the tables from the bytes of a table file. A byte-order mark at the
 // start and CR LF line ends are accepted; blank lines and lines whose first
 // non-blank character is '#' are skipped. Control characters, a CR inside a
