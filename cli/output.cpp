@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "catalogue.h"
+#include "export.h"
 
 #include <QChar>
 
@@ -44,35 +45,7 @@ bool wide(char32_t c)
     return at != std::begin(blocks) && c <= std::prev(at)->second;
 }
 
-// A JSON string of UTF-8 text, escaped as QJsonDocument escapes it, which
-// the lines once came from: quotes, backslashes and control characters.
-void appendJsonString(QByteArray &out, QByteArrayView text)
-{
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                static constexpr char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xF];
-                out += hex[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
-// The bytes appendJsonString() writes for text.
+// The bytes tables::appendJsonString() writes for text.
 qint64 jsonStringSize(QByteArrayView text)
 {
     qint64 n = 2 + text.size();
@@ -296,7 +269,7 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         // table, is formatted once however often it comes up.
         std::vector<QByteArray> asWritten;
         QByteArray categoryJson, line;
-        appendJsonString(categoryJson, category.toUtf8());
+        tables::appendJsonString(categoryJson, category.toUtf8());
         results([&](const tables::Result &r) {
             out.write(first ? "\n" : ",\n");
             first = false;
@@ -311,13 +284,13 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
             line += "{\"category\":";
             line += categoryJson;
             line += ",\"cost\":";
-            appendJsonString(line, r.cost);
+            tables::appendJsonString(line, r.cost);
             line += ",\"item\":";
-            appendJsonString(line, r.item);
+            tables::appendJsonString(line, r.item);
             line += ",\"row\":";
             line += QByteArray::number(r.row);
             line += ",\"scarcity\":";
-            appendJsonString(line, r.scarcity);
+            tables::appendJsonString(line, r.scarcity);
             line += '}';
             if (same) {
                 if (asWritten.size() < std::size_t(r.row))

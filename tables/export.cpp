@@ -220,25 +220,6 @@ private:
         return out;
     }
 
-    // text as a JSON string, appended to out.
-    static void appendJson(QByteArray &out, QByteArrayView text)
-    {
-        out += '"';
-        for (const char c : text) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += "0123456789abcdef"[(c >> 4) & 0xF];
-                out += "0123456789abcdef"[c & 0xF];
-            } else {
-                out += c;
-            }
-        }
-        out += '"';
-    }
-
     static void appendNumber(QByteArray &out, std::uint64_t n)
     {
         char digits[24];
@@ -340,7 +321,7 @@ private:
             // A die has two sides at least: a table of one row goes by its weight.
             const QByteArray formula = total > 1 ? "1d" + QByteArray::number(total) : QByteArray();
             out += "{\n  \"name\": ";
-            appendJson(out, name);
+            appendJsonString(out, name);
             out += ",\n  \"formula\": \"" + formula + "\",\n  \"replacement\": ";
             out += table.noRepeats ? "false" : "true";
             out += ",\n  \"results\": [\n";
@@ -349,7 +330,7 @@ private:
                 const Row &row = rowAt(rows[k]);
                 const std::uint64_t to = from + rows[k].weight - 1;
                 out += "    {\"type\": \"text\", \"text\": ";
-                appendJson(out, jsonText(row.item));
+                appendJsonString(out, jsonText(row.item));
                 out += ", \"weight\": ";
                 appendNumber(out, rows[k].weight);
                 if (!formula.isEmpty()) {
@@ -362,9 +343,9 @@ private:
                 const bool noCost = row.cost.isPlain() && row.cost.text == "--";
                 if (!row.scarcity.isPlain() || !row.scarcity.text.isEmpty() || !noCost) {
                     out += ", \"flags\": {\"oddmentor\": {\"scarcity\": ";
-                    appendJson(out, jsonText(row.scarcity));
+                    appendJsonString(out, jsonText(row.scarcity));
                     out += ", \"cost\": ";
-                    appendJson(out, noCost ? QByteArray() : jsonText(row.cost));
+                    appendJsonString(out, noCost ? QByteArray() : jsonText(row.cost));
                     out += "}}";
                 }
                 out += k + 1 < rows.size() ? "},\n" : "}\n";
@@ -383,6 +364,32 @@ private:
 };
 
 } // namespace
+
+void appendJsonString(QByteArray &out, QByteArrayView text)
+{
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static constexpr char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[(c >> 4) & 0xF];
+                out += hex[c & 0xF];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
 
 QByteArray exportTable(const std::shared_ptr<const Book> &book, int table, Format format, QString &error)
 {

@@ -7,6 +7,7 @@
 #include "formats.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -18,5 +19,9 @@ namespace tables {
 // JSON hold one table and refuse a row that needs another). Sets error, and
 // gives nothing, when the table cannot be written so.
 QByteArray exportTable(const std::shared_ptr<const Book> &book, int table, Format format, QString &error);
+
+// Appends text (UTF-8) to out as a JSON string, escaped as QJsonDocument
+// escapes it: quotes, backslashes and control characters.
+void appendJsonString(QByteArray &out, QByteArrayView text);
 
 } // namespace tables
