@@ -438,10 +438,10 @@ void rowFigures(Bench &bench)
               21, [&] { bench.click(); }, [&] { edits->undo(); }));
     print("rows_reroll_ms_100000",
           ms(
-              21, [&] { placeAt(Half + 3); }, [&] { edits->rerollRows(); }));
+              21, [&] { placeAt(Half + 3); }, [&] { bench.child<QAction>("rerollmen")->trigger(); }));
     print("rows_copy_ms_100000",
           ms(
-              21, [&] { placeAt(Half - 5, 10); }, [&] { edits->copyRows(); }));
+              21, [&] { placeAt(Half - 5, 10); }, [&] { bench.child<QAction>("copyrowsmen")->trigger(); }));
     print("rows_count", edits->rowCount(), 0);
 }
 

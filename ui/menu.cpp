@@ -11,6 +11,8 @@
 #include "producttexts.h"
 #include "reportfile.h"
 #include "reporttext.h"
+#include "resultpane.h"
+#include "rowcommands.h"
 #include "rowedits.h"
 #include "twips.h"
 #include "windowstyle.h"
@@ -263,6 +265,7 @@ void Menu::buildControls(QWidget *client)
                            [this](const RowOrigin &origin, int count, roller::ResultPanes &panes) {
                                return reroll(origin, count, panes);
                            });
+    new RowCommands(this, m_edits, {item, scarcity, cost});
     // The headings reach 48 twips into the panes below them. Drawn on top,
     // the tail of the y in "Scarcity" shows instead of being cut off by the
     // pane's edge; clicks there still reach the pane.

@@ -1,3 +1,10 @@
+// ui/: the program's windows, in Qt Widgets. It may include Qt and the
+// libraries below it (product, catalogue, roller, tables, report); nothing
+// below includes it. Its entry points: frmSplash (frmsplash.h), the window
+// the program opens with, and Menu, here, the main window it hands over to.
+// The rows of the result panes live in rowedits.h, the referee's own tables
+// in owntables.h.
+//
 // The main window: category buttons, batch size, the three result panes,
 // Clear and Quit, the File and Help menus, and the Tables menu of the
 // referee's own tables once there is one.

@@ -1,6 +1,7 @@
 #include "owntables.h"
 
 #include "appinfo.h"
+#include "tablesmenu.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>
@@ -10,11 +11,8 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QScreen>
-#include <QStyle>
 #include <QUrl>
 
 #include <algorithm>
@@ -47,43 +45,9 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-const QString Title = QStringLiteral("&Tables");
-// The mark of a file that is at fault, on its entries and the menu's title.
-const QString Mark = QStringLiteral(" \u26A0");
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-// The access key of the n-th entry (from 1) of a menu: 1 to 9, then the
-// letters the menu's commands do not use; a plain number once they run out.
-QString numbered(int n, const QString &taken)
-{
-    QString keys = QStringLiteral("123456789");
-    for (char c = 'A'; c <= 'Z'; ++c)
-        if (!taken.contains(QLatin1Char(c)))
-            keys += QLatin1Char(c);
-    return n <= keys.size() ? QStringLiteral("&") + keys[n - 1] : QString::number(n);
-}
-
-// The access key a caption marks with '&', upper case; none for none.
-QString accessKeyOf(const QString &caption)
-{
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] != QLatin1Char('&'))
-            return caption[i + 1].toUpper();
-        ++i;
-    }
-    return {};
-}
-
-// A menu text that shows every character as it is.
-QString escaped(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 // The local files among dropped data; none for anything else.
@@ -106,18 +70,13 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
       m_tablesFolder(platform.tables),
       m_folder(absoluteFolder(platform.tables.path())),
       m_roll(std::move(roll)),
-      m_menu(new QMenu(Title, window))
+      m_menu(new TablesMenu(window, !m_folder.isEmpty(), this))
 {
-    m_menu->setObjectName(QStringLiteral("tablesmen"));
-    m_menu->setToolTipsVisible(true); // a fault's whole text
-    m_separator = m_menu->addSeparator();
-    m_open = m_menu->addAction(QStringLiteral("&Open Table File..."));
-    m_open->setObjectName(QStringLiteral("opentablemen"));
-    m_showFolder = m_menu->addAction(QStringLiteral("Show Tables &Folder"));
-    m_showFolder->setObjectName(QStringLiteral("tablesfoldermen"));
-    m_showFolder->setEnabled(!m_folder.isEmpty());
-    connect(m_open, &QAction::triggered, this, &OwnTables::openFromDialog);
-    connect(m_showFolder, &QAction::triggered, this, &OwnTables::showFolder);
+    connect(m_menu->openAction(), &QAction::triggered, this, &OwnTables::openFromDialog);
+    connect(m_menu->showFolderAction(), &QAction::triggered, this, &OwnTables::showFolder);
+    connect(m_menu, &TablesMenu::tableChosen, this, &OwnTables::rollTable);
+    connect(m_menu, &TablesMenu::faultChosen, this,
+            [this](const QString &path) { box([this, path] { return faultText({path}); }); });
 
     // The way in for a referee with no table yet: the Help menu tells of
     // table files and the tables folder.
@@ -189,6 +148,11 @@ void OwnTables::open(const QStringList &paths)
     if (batch != m_startBatch && m_batches[batch].waiting == 0)
         m_batches.erase(batch); // each file already waited for by another box
     updateWatches();
+}
+
+QMenu *OwnTables::menu() const
+{
+    return m_menu->menu();
 }
 
 std::unique_ptr<roller::RowSource> OwnTables::rowsOf(const QString &path, const QString &table) const
@@ -484,150 +448,19 @@ void OwnTables::updateWatches()
 
 void OwnTables::rebuildMenu()
 {
-    struct Entry {
-        QString name, key, fileName; // key: the name as names are matched
-        const File *file;
-        int table;
-    };
-    std::vector<Entry> entries;
-    QHash<QString, int> readings;               // entries by key: more than one read alike
-    QHash<QString, QSet<QString>> sameFileName; // key and file name: the files they come from
-    QStringList faults;
-    bool severalTables = false;
-    for (const File &file : m_files) {
-        if (!file.fault.isEmpty())
-            faults << file.fault;
-        if (!file.book)
-            continue;
-        const QString fileName = QFileInfo(file.path).fileName();
-        severalTables = severalTables || file.book->fileTableCount() > 1;
-        for (int t = 0; t < file.book->fileTableCount(); ++t) {
-            const QString &name = file.book->tables()[std::size_t(t)].name;
-            entries.push_back({name, tables::nameKey(name), fileName, &file, t});
-            ++readings[entries.back().key];
-            sameFileName[entries.back().key + QLatin1Char('/') + fileName].insert(file.path);
-        }
-    }
+    std::vector<ListedFile> files;
+    files.reserve(m_files.size());
+    for (const File &file : m_files)
+        files.push_back({file.path, file.book.get(), file.fault});
+    m_menu->rebuild(files);
+}
 
-    // The access keys the menu's own commands use are not given to entries.
-    const QString taken = accessKeyOf(m_open->text()) + accessKeyOf(m_showFolder->text());
-    const auto layOut = [&](bool grouped) {
-        // Later, not now: the menu may be open on them.
-        for (QObject *old : std::as_const(m_built)) {
-            if (auto *submenu = qobject_cast<QMenu *>(old))
-                m_menu->removeAction(submenu->menuAction());
-            else
-                m_menu->removeAction(static_cast<QAction *>(old));
-            old->deleteLater();
-        }
-        m_built.clear();
-        QList<QAction *> actions;
-        int number = 0;   // the entry's number among all tables
-        int position = 0; // the entry's place in the top menu
-        QMenu *submenu = nullptr;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry &e = entries[i];
-            const bool several = e.file->book->fileTableCount() > 1;
-            const QString mark = e.file->fault.isEmpty() ? QString() : Mark;
-            ++number;
-            QString text;
-            if (grouped && several) {
-                // A file of several tables is a submenu of its own.
-                if (e.table == 0) {
-                    submenu = new QMenu(
-                        numbered(++position, taken) + QLatin1Char(' ') + escaped(e.fileName) + mark, m_menu);
-                    submenu->setObjectName(QStringLiteral("tablefilemen%1").arg(position));
-                    m_built << submenu;
-                    actions << submenu->menuAction();
-                }
-                text = numbered(e.table + 1, {}) + QLatin1Char(' ') + escaped(e.name);
-            } else {
-                const bool alike = readings.value(e.key) > 1;
-                // The file is named on its first table when it has several,
-                // and wherever two entries would read alike; by its whole
-                // path where two alike entries come from files of the same
-                // name.
-                QString column;
-                if (alike || (e.table == 0 && several))
-                    column = e.fileName;
-                if (alike && sameFileName.value(e.key + QLatin1Char('/') + e.fileName).size() > 1)
-                    column = native(e.file->path);
-                text = numbered(++position, taken) + QLatin1Char(' ') + escaped(e.name) + mark;
-                if (!column.isEmpty())
-                    text += QLatin1Char('\t') + escaped(column);
-            }
-            auto *action = new QAction(text, m_menu);
-            action->setObjectName(QStringLiteral("tablemen%1").arg(number));
-            connect(action, &QAction::triggered, this, [this, path = e.file->path, table = e.table] {
-                // The book of the file now: the menu is rebuilt whenever it changes.
-                if (const File *file = find(path); file && file->book) {
-                    tables::TableRows rows(file->book, table);
-                    m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
-                }
-            });
-            m_built << action;
-            if (grouped && several)
-                submenu->addAction(action);
-            else
-                actions << action;
-        }
-        if (!faults.isEmpty()) {
-            auto *line = new QAction(m_menu);
-            line->setSeparator(true);
-            m_built << line;
-            actions << line;
-        }
-        // What is wrong with each file, in the words of --table; chosen,
-        // the whole of it in a box. Too wide for the menu, the file keeps
-        // its name and line, and the folder and the end of the reason go.
-        const int widest = m_window->screen()->availableGeometry().width() / 2;
-        const QFontMetrics metrics = m_menu->fontMetrics();
-        int shownFaults = 0;
-        for (const File &file : m_files) {
-            if (file.fault.isEmpty())
-                continue;
-            const QString where = native(file.path);
-            QString shown = file.fault;
-            if (metrics.horizontalAdvance(Mark + shown) > widest) {
-                if (shown.startsWith(where))
-                    shown = QStringLiteral("\u2026") + QDir::separator() + QFileInfo(file.path).fileName()
-                        + shown.mid(where.size());
-                shown = metrics.elidedText(shown, Qt::ElideRight, widest);
-            }
-            auto *action = new QAction(Mark.trimmed() + QLatin1Char(' ') + escaped(shown), m_menu);
-            action->setToolTip(file.fault);
-            action->setObjectName(QStringLiteral("tablefaultmen%1").arg(++shownFaults));
-            connect(action, &QAction::triggered, this,
-                    [this, path = file.path] { box([this, path] { return faultText({path}); }); });
-            m_built << action;
-            actions << action;
-        }
-        m_menu->insertActions(m_separator, actions);
-    };
-    layOut(false);
-    // Too tall for the screen, a file of several tables is a submenu. The
-    // toolkit would fit the menu on the screen by breaking it into columns
-    // or scrolling it, so its height is counted from its entries.
-    if (severalTables) {
-        m_menu->ensurePolished();
-        const int entryHeight = m_menu->fontMetrics().height()
-            + 2 * m_menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu) + 6;
-        if (qsizetype(entryHeight) * m_menu->actions().size()
-            > m_window->screen()->availableGeometry().height())
-            layOut(true);
-    }
-    m_menu->setTitle(faults.isEmpty() ? Title : Title + Mark);
-
-    // With no table of the referee's own, nor a fault to tell of, the menu
-    // bar is File and Help alone.
-    QMenuBar *bar = m_window->menuBar();
-    const bool shown = bar->actions().contains(m_menu->menuAction());
-    const bool wanted = !entries.empty() || !faults.isEmpty();
-    if (wanted && !shown) {
-        const auto *help = m_window->findChild<QMenu *>(QStringLiteral("helpmen"));
-        bar->insertMenu(help ? help->menuAction() : nullptr, m_menu);
-    } else if (!wanted && shown) {
-        bar->removeAction(m_menu->menuAction());
+void OwnTables::rollTable(const QString &path, int table)
+{
+    // The book of the file now: the menu is rebuilt whenever it changes.
+    if (const File *file = find(path); file && file->book) {
+        tables::TableRows rows(file->book, table);
+        m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
     }
 }
 
@@ -735,9 +568,9 @@ void OwnTables::showFolder()
 
 void OwnTables::showHelp()
 {
-    QStringList buttons{m_open->text()};
-    if (m_showFolder->isEnabled())
-        buttons << m_showFolder->text();
+    QStringList buttons{m_menu->openAction()->text()};
+    if (m_menu->showFolderAction()->isEnabled())
+        buttons << m_menu->showFolderAction()->text();
     const int chosen = m_dialogs.choose(m_window, QLatin1String(product::AppInfo::Title),
                                         yourOwnTablesText(m_folder), buttons);
     if (chosen == 0)

@@ -2,8 +2,8 @@
 // dropped on the window or opened from the Tables menu, and every table file
 // in the tables folder. Each file is read off the UI thread, watched, and
 // read again once it has settled after a change on disk. The Tables menu
-// lists the tables of every file read and what is wrong with a file that
-// breaks; it is in the menu bar only while there is one or the other.
+// (tablesmenu.h) lists the tables of every file read and what is wrong with
+// a file that breaks.
 #pragma once
 
 #include "book.h"
@@ -24,12 +24,12 @@
 #include <memory>
 #include <vector>
 
-class QAction;
 class QMainWindow;
 class QMenu;
-class QMimeData;
 
 namespace ui {
+
+class TablesMenu;
 
 class OwnTables final : public QObject {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
 
     // The Tables menu, in the menu bar only while it has a table or a fault
     // to show.
-    QMenu *menu() const { return m_menu; }
+    QMenu *menu() const;
 
     // How long a file must stay unchanged before it is read again, so that
     // a save in several steps is read once, whole.
@@ -119,6 +119,7 @@ private:
     void sortFiles();
     void updateWatches();
     void rebuildMenu();
+    void rollTable(const QString &path, int table);
     int newBatch();
     void leaveBatch(File &file);
     void closeBatch(int id);
@@ -138,11 +139,7 @@ private:
     TablesFolder &m_tablesFolder;
     const QString m_folder; // the tables folder, absolute; empty for none
     Roll m_roll;
-    QMenu *m_menu;
-    QAction *m_separator;
-    QAction *m_open;
-    QAction *m_showFolder;
-    QList<QObject *> m_built;  // the entries, submenus and faults of the menu
+    TablesMenu *m_menu;
     std::vector<File> m_files; // the folder's files by name, then the others as opened
     QFileSystemWatcher m_watcher;
     QHash<QString, Stamp> m_watched; // each watched path as it was when watched

@@ -1,13 +1,8 @@
 #include "rowedits.h"
 
+#include "resultpane.h"
+
 #include <QAction>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -81,188 +76,17 @@ QTextDocument *emptyLike(const QTextDocument *model, QObject *owner)
     return document;
 }
 
-// A pane's line as a cell of a copied row: without the ". " a roll ends
-// its fields with, and without tabs, which would start another cell.
-QString cell(QString line)
-{
-    const bool rolled = line.endsWith(QLatin1String(". "));
-    line = line.trimmed();
-    if (rolled)
-        line.chop(1);
-    return line.replace(QLatin1Char('\t'), QLatin1Char(' '));
-}
-
-// The pane a drag came from: its viewport, or the pane itself.
-ResultPane *paneOf(QObject *source)
-{
-    for (QObject *o = source; o; o = o->parent())
-        if (auto *pane = qobject_cast<ResultPane *>(o))
-            return pane;
-    return nullptr;
-}
-
-QString withKey(const QString &text, QKeySequence::StandardKey key)
-{
-    return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
-}
-
 } // namespace
 
-ResultPane::ResultPane(QWidget *parent) : QPlainTextEdit(parent) {}
-
-bool ResultPane::event(QEvent *event)
+QAction *windowAction(QWidget *window, QObject *owner, const char *name, const QString &text,
+                      const QList<QKeySequence> &keys)
 {
-    // Undo and Redo belong to the window's one history, not the pane's.
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
-            || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
-            event->ignore();
-            return true;
-        }
-    }
-    return QPlainTextEdit::event(event);
-}
-
-void ResultPane::keyPressEvent(QKeyEvent *event)
-{
-    const RowEdits::UserEdit edit(m_edits, this);
-    // Shift+Return would break the line inside the row: it breaks the row.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers().testFlag(Qt::ShiftModifier)) {
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
-                        event->isAutoRepeat(), quint16(event->count()));
-        QPlainTextEdit::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
-
-void ResultPane::inputMethodEvent(QInputMethodEvent *event)
-{
-    const RowEdits::UserEdit edit(m_edits, this);
-    QPlainTextEdit::inputMethodEvent(event);
-}
-
-void ResultPane::dragEnterEvent(QDragEnterEvent *event)
-{
-    QPlainTextEdit::dragEnterEvent(event);
-    copyFromOtherPane(event);
-}
-
-void ResultPane::dragMoveEvent(QDragMoveEvent *event)
-{
-    QPlainTextEdit::dragMoveEvent(event);
-    copyFromOtherPane(event);
-}
-
-void ResultPane::copyFromOtherPane(QDropEvent *event)
-{
-    // Text dragged from another pane is copied: taken out of its own pane
-    // after the drop, it would leave that pane in a way no step records.
-    // The drag's source is the pane's viewport; the X server's drag takes
-    // the action from the last move as well as from the drop.
-    const ResultPane *from = paneOf(event->source());
-    if (from && from != this && event->isAccepted())
-        event->setDropAction(Qt::CopyAction);
-}
-
-void ResultPane::dropEvent(QDropEvent *event)
-{
-    const QTextCursor selection = textCursor();
-    QTextCursor at = cursorForPosition(event->position().toPoint());
-    if (paneOf(event->source()) == this && event->dropAction() == Qt::MoveAction && selection.hasSelection()
-        && (at.position() <= selection.selectionStart() || at.position() >= selection.selectionEnd())) {
-        // Text moved within the pane is cut, then pasted where it is
-        // dropped: the toolkit does both in one change, which tells neither
-        // what was cut nor where, so they are made here, as one step.
-        {
-            const RowEdits::UserEdit edit(m_edits, this);
-            QTextCursor(selection).removeSelectedText();
-            setTextCursor(at);
-            insertFromMimeData(event->mimeData());
-        }
-        QDragLeaveEvent leave; // the pane's own drop handling, done with
-        QPlainTextEdit::dragLeaveEvent(&leave);
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        return;
-    }
-    {
-        const RowEdits::UserEdit edit(m_edits, this);
-        QPlainTextEdit::dropEvent(event);
-    }
-    copyFromOtherPane(event);
-}
-
-void ResultPane::mousePressEvent(QMouseEvent *event)
-{
-    // A press inside the selection may start dragging it out.
-    const QTextCursor cursor = textCursor();
-    const int at = cursorForPosition(event->position().toPoint()).position();
-    m_mayDrag = event->button() == Qt::LeftButton && cursor.hasSelection() && at >= cursor.selectionStart()
-        && at <= cursor.selectionEnd();
-    m_pressedAt = event->position();
-    QPlainTextEdit::mousePressEvent(event);
-}
-
-void ResultPane::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_mayDrag || !event->buttons().testFlag(Qt::LeftButton)) {
-        QPlainTextEdit::mouseMoveEvent(event);
-        return;
-    }
-    {
-        // The move that starts a drag returns once the text is dropped; text
-        // moved into another program is taken out of the pane before that,
-        // and is one step with its rows.
-        const RowEdits::UserEdit edit(m_edits, this);
-        QPlainTextEdit::mouseMoveEvent(event);
-    }
-    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
-        // The drag took the button's release: the pane ends its press here,
-        // or its scrolling timer would start the drag again, and again.
-        QMouseEvent release(QEvent::MouseButtonRelease, m_pressedAt, viewport()->mapToGlobal(m_pressedAt),
-                            Qt::LeftButton, Qt::NoButton, event->modifiers());
-        mouseReleaseEvent(&release);
-    }
-}
-
-void ResultPane::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_mayDrag = false;
-    QPlainTextEdit::mouseReleaseEvent(event);
-}
-
-void ResultPane::insertFromMimeData(const QMimeData *source)
-{
-    if (!source || !source->hasText())
-        return;
-    // Every kind of line end starts a row of its own.
-    QString text = source->text().replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    for (QChar &c : text)
-        if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char('\n');
-    QMimeData plain;
-    plain.setText(text);
-    const RowEdits::UserEdit edit(m_edits, this);
-    QPlainTextEdit::insertFromMimeData(&plain);
-}
-
-void ResultPane::focusInEvent(QFocusEvent *event)
-{
-    if (m_edits)
-        m_edits->m_current = this;
-    QPlainTextEdit::focusInEvent(event);
-}
-
-void ResultPane::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (m_edits)
-        m_edits->showContextMenu(this, event->globalPos());
-    else
-        QPlainTextEdit::contextMenuEvent(event);
+    auto *action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    return action;
 }
 
 RowEdits::RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Reroll reroll)
@@ -278,30 +102,12 @@ RowEdits::RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Re
     }
     m_origins.assign(std::size_t(m_panes[0]->document()->blockCount()), 0);
 
-    const auto action = [&](const char *name, const QString &text, const QList<QKeySequence> &keys,
-                            void (RowEdits::*slot)()) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcuts(keys);
-        a->setShortcutContext(Qt::WindowShortcut);
-        window->addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
     using K = QKeySequence;
-    m_undo = action("undomen", QStringLiteral("&Undo"), {K(Qt::CTRL | Qt::Key_Z)}, &RowEdits::undo);
-    m_redo = action("redomen", QStringLiteral("&Redo"),
-                    {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)}, &RowEdits::redo);
-    m_copyRows = action("copyrowsmen", QStringLiteral("Copy Ro&ws"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
-                        &RowEdits::copyRows);
-    m_copyMarkdown = action("copymarkdownmen", QStringLiteral("Copy Rows as &Markdown"), {},
-                            &RowEdits::copyRowsAsMarkdown);
-    m_rerollRows =
-        action("rerollmen", QStringLiteral("Rer&oll Rows"), {K(Qt::CTRL | Qt::Key_R)}, &RowEdits::rerollRows);
-    m_insertRow = action("insertrowmen", QStringLiteral("&Insert Row"),
-                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)}, &RowEdits::insertRow);
-    m_deleteRows = action("deleterowsmen", QStringLiteral("D&elete Rows"),
-                          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, &RowEdits::deleteRows);
+    m_undo = windowAction(window, this, "undomen", QStringLiteral("&Undo"), {K(Qt::CTRL | Qt::Key_Z)});
+    m_redo = windowAction(window, this, "redomen", QStringLiteral("&Redo"),
+                          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)});
+    connect(m_undo, &QAction::triggered, this, &RowEdits::undo);
+    connect(m_redo, &QAction::triggered, this, &RowEdits::redo);
     updateActions();
 }
 
@@ -751,49 +557,19 @@ std::pair<int, int> RowEdits::touchedRows() const
     return {first, end};
 }
 
-QString RowEdits::rowsAsText() const
+std::array<QString, 3> RowEdits::row(int row) const
 {
-    const auto [first, last] = touchedRows();
-    QString text;
-    for (int row = first; row <= last; ++row) {
-        for (int j = 0; j < 3; ++j) {
-            if (j > 0)
-                text += QLatin1Char('\t');
-            text += cell(doc(j)->findBlockByNumber(row).text());
-        }
-        text += QLatin1Char('\n');
-    }
-    return text;
+    return {doc(0)->findBlockByNumber(row).text(), doc(1)->findBlockByNumber(row).text(),
+            doc(2)->findBlockByNumber(row).text()};
 }
 
-QString RowEdits::rowsAsMarkdown() const
+void RowEdits::setCurrent(ResultPane *pane)
 {
-    const auto [first, last] = touchedRows();
-    QString text = QStringLiteral("| Item | Scarcity | Cost |\n| --- | --- | --- |\n");
-    for (int row = first; row <= last; ++row) {
-        text += QLatin1Char('|');
-        for (int j = 0; j < 3; ++j)
-            text += QLatin1Char(' ')
-                + cell(doc(j)->findBlockByNumber(row).text()).replace(QLatin1Char('|'), QLatin1String("\\|"))
-                + QLatin1String(" |");
-        text += QLatin1Char('\n');
-    }
-    return text;
+    m_current = pane;
 }
 
-void RowEdits::copyRows()
+void RowEdits::rerollRows(int first, int last)
 {
-    QGuiApplication::clipboard()->setText(rowsAsText());
-}
-
-void RowEdits::copyRowsAsMarkdown()
-{
-    QGuiApplication::clipboard()->setText(rowsAsMarkdown());
-}
-
-void RowEdits::rerollRows()
-{
-    const auto [first, last] = touchedRows();
     Step step;
     for (int row = first; row <= last; ++row) {
         const quint16 origin = m_origins[std::size_t(row)];
@@ -812,20 +588,15 @@ void RowEdits::rerollRows()
         push(std::move(step));
 }
 
-void RowEdits::insertRow()
+void RowEdits::insertRow(int row)
 {
-    const int row = touchedRows().first;
     Step step;
     insertRows(step, -1, row, 1);
     push(std::move(step));
-    QTextCursor cursor(m_current->document());
-    cursor.setPosition(rowStart(m_current->document(), row));
-    m_current->setTextCursor(cursor);
 }
 
-void RowEdits::deleteRows()
+void RowEdits::deleteRows(int first, int last)
 {
-    const auto [first, last] = touchedRows();
     Step step;
     if (last < rowCount() - 1) {
         removeRows(step, -1, first, last - first + 1);
@@ -842,38 +613,6 @@ void RowEdits::deleteRows()
         setOrigins(step, first, last - first + 1, {0});
     }
     push(std::move(step));
-}
-
-void RowEdits::showContextMenu(ResultPane *pane, const QPoint &at)
-{
-    m_current = pane;
-    const bool selected = pane->textCursor().hasSelection();
-    QMenu menu(pane);
-    menu.setObjectName(QStringLiteral("paneMenu"));
-    menu.addAction(m_undo);
-    menu.addAction(m_redo);
-    menu.addSeparator();
-    QAction *cut = menu.addAction(withKey(QStringLiteral("Cu&t"), QKeySequence::Cut), this, [this, pane] {
-        const UserEdit edit(this, pane);
-        pane->cut();
-    });
-    cut->setEnabled(selected);
-    menu.addAction(withKey(QStringLiteral("&Copy"), QKeySequence::Copy), pane, &QPlainTextEdit::copy)
-        ->setEnabled(selected);
-    menu.addAction(withKey(QStringLiteral("&Paste"), QKeySequence::Paste), pane, &QPlainTextEdit::paste)
-        ->setEnabled(pane->canPaste());
-    menu.addAction(QStringLiteral("&Delete"), this,
-                   [this, pane] {
-                       const UserEdit edit(this, pane);
-                       pane->textCursor().removeSelectedText();
-                   })
-        ->setEnabled(selected);
-    menu.addSeparator();
-    menu.addAction(withKey(QStringLiteral("Select &All"), QKeySequence::SelectAll), pane,
-                   &QPlainTextEdit::selectAll);
-    menu.addSeparator();
-    menu.addActions({m_copyRows, m_copyMarkdown, m_rerollRows, m_insertRow, m_deleteRows});
-    menu.exec(at);
 }
 
 void RowEdits::updateActions()

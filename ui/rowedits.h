@@ -1,6 +1,6 @@
 // The three result panes edited as one table of rows: every edit keeps the
-// panes at the same number of lines, one history takes back any change, and
-// the row commands copy, reroll, insert and delete whole rows.
+// panes at the same number of lines, and one history takes back any change.
+// The row commands (rowcommands.h) work on the rows through it.
 #pragma once
 
 #include "roller.h"
@@ -22,39 +22,12 @@ class QTextDocument;
 
 namespace ui {
 
-class RowEdits;
+class ResultPane;
 
-// A result pane: a plain text box that tells its RowEdits before it changes
-// its text, so that what an edit removes is known, and that keeps every row
-// on one line (Shift+Return and pasted line or paragraph separators break
-// rows as Return does).
-class ResultPane final : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    explicit ResultPane(QWidget *parent = nullptr);
-
-protected:
-    bool event(QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
-    friend class RowEdits;
-    void copyFromOtherPane(QDropEvent *event);
-
-    RowEdits *m_edits = nullptr;
-    bool m_mayDrag = false; // the left button went down inside the selection
-    QPointF m_pressedAt;
-};
+// An action named name on window, owned by owner, whose keys work wherever
+// the focus is in window.
+QAction *windowAction(QWidget *window, QObject *owner, const char *name, const QString &text,
+                      const QList<QKeySequence> &keys);
 
 // Where a rolled row came from: a built-in category, or a table of one of
 // the referee's own files, by the file's absolute path and the table's name.
@@ -79,8 +52,8 @@ public:
     // Rolls a batch into panes.
     using Roll = std::function<void(roller::ResultPanes &panes)>;
 
-    // panes: Item, Scarcity, Cost. The history's and the row commands' keys
-    // work wherever the focus is in window.
+    // panes: Item, Scarcity, Cost. The history's keys work wherever the
+    // focus is in window.
     RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Reroll reroll);
     ~RowEdits() override;
 
@@ -99,22 +72,37 @@ public:
 
     // The rows the cursor or selection of the pane last in focus touches.
     std::pair<int, int> touchedRows() const;
-    // Those rows as tab-separated lines, and as a Markdown table.
-    QString rowsAsText() const;
-    QString rowsAsMarkdown() const;
-    void copyRows();
-    void copyRowsAsMarkdown();
-    // Each touched row that a roll made is rolled again from its table.
-    void rerollRows();
-    // An empty row above the first touched row.
-    void insertRow();
-    void deleteRows();
+    // The pane last in focus, which the row commands work on.
+    ResultPane *current() const { return m_current; }
+    void setCurrent(ResultPane *pane);
+    QAction *undoAction() const { return m_undo; }
+    QAction *redoAction() const { return m_redo; }
 
     int rowCount() const { return int(m_origins.size()); }
+    // The three panes' lines of row: Item, Scarcity, Cost.
+    std::array<QString, 3> row(int row) const;
+
+    // Row edits, each one step. Each of the rows from first to last that a
+    // roll made is rolled again from its table.
+    void rerollRows(int first, int last);
+    // An empty row above row.
+    void insertRow(int row);
+    void deleteRows(int first, int last);
+
+    // Open while a pane handles one user action that may edit its text:
+    // what it changes is one step.
+    class UserEdit {
+    public:
+        UserEdit(RowEdits *edits, ResultPane *pane);
+        ~UserEdit();
+        UserEdit(const UserEdit &) = delete;
+        UserEdit &operator=(const UserEdit &) = delete;
+
+    private:
+        RowEdits *m_edits;
+    };
 
 private:
-    friend class ResultPane;
-
     // One change, kept as what is not in the panes now: applying it swaps
     // length characters at pos (or rows at row) with other, so the same
     // call takes a change back and does it again, and a roll on the undo
@@ -162,19 +150,6 @@ private:
         int added = 0;
     };
 
-    // Open while a pane handles one user action that may edit its text:
-    // what it changes is one step.
-    class UserEdit {
-    public:
-        UserEdit(RowEdits *edits, ResultPane *pane);
-        ~UserEdit();
-        UserEdit(const UserEdit &) = delete;
-        UserEdit &operator=(const UserEdit &) = delete;
-
-    private:
-        RowEdits *m_edits;
-    };
-
     int indexOf(const QPlainTextEdit *pane) const;
     QTextDocument *doc(int pane) const;
     void watch(QTextDocument *document, int pane);
@@ -194,7 +169,6 @@ private:
     void reset();
     void appendTexts(Step &step, const std::array<QString, 3> &texts);
     quint16 originId(const RowOrigin &origin);
-    void showContextMenu(ResultPane *pane, const QPoint &at);
     void showChange(const Step &step);
     void updateActions();
 
@@ -212,11 +186,6 @@ private:
     bool m_grouped = false; // the open user action has made its step
     QAction *m_undo;
     QAction *m_redo;
-    QAction *m_copyRows;
-    QAction *m_copyMarkdown;
-    QAction *m_rerollRows;
-    QAction *m_insertRow;
-    QAction *m_deleteRows;
 };
 
 } // namespace ui

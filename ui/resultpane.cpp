@@ -1,0 +1,183 @@
+#include "resultpane.h"
+
+#include "rowcommands.h"
+#include "rowedits.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+namespace ui {
+namespace {
+
+// The pane a drag came from: its viewport, or the pane itself.
+ResultPane *paneOf(QObject *source)
+{
+    for (QObject *o = source; o; o = o->parent())
+        if (auto *pane = qobject_cast<ResultPane *>(o))
+            return pane;
+    return nullptr;
+}
+
+} // namespace
+
+ResultPane::ResultPane(QWidget *parent) : QPlainTextEdit(parent) {}
+
+bool ResultPane::event(QEvent *event)
+{
+    // Undo and Redo belong to the window's one history, not the pane's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+            || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void ResultPane::keyPressEvent(QKeyEvent *event)
+{
+    const RowEdits::UserEdit edit(m_edits, this);
+    // Shift+Return would break the line inside the row: it breaks the row.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers().testFlag(Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), quint16(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ResultPane::inputMethodEvent(QInputMethodEvent *event)
+{
+    const RowEdits::UserEdit edit(m_edits, this);
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void ResultPane::dragEnterEvent(QDragEnterEvent *event)
+{
+    QPlainTextEdit::dragEnterEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::dragMoveEvent(QDragMoveEvent *event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    copyFromOtherPane(event);
+}
+
+void ResultPane::copyFromOtherPane(QDropEvent *event)
+{
+    // Text dragged from another pane is copied: taken out of its own pane
+    // after the drop, it would leave that pane in a way no step records.
+    // The drag's source is the pane's viewport; the X server's drag takes
+    // the action from the last move as well as from the drop.
+    const ResultPane *from = paneOf(event->source());
+    if (from && from != this && event->isAccepted())
+        event->setDropAction(Qt::CopyAction);
+}
+
+void ResultPane::dropEvent(QDropEvent *event)
+{
+    const QTextCursor selection = textCursor();
+    QTextCursor at = cursorForPosition(event->position().toPoint());
+    if (paneOf(event->source()) == this && event->dropAction() == Qt::MoveAction && selection.hasSelection()
+        && (at.position() <= selection.selectionStart() || at.position() >= selection.selectionEnd())) {
+        // Text moved within the pane is cut, then pasted where it is
+        // dropped: the toolkit does both in one change, which tells neither
+        // what was cut nor where, so they are made here, as one step.
+        {
+            const RowEdits::UserEdit edit(m_edits, this);
+            QTextCursor(selection).removeSelectedText();
+            setTextCursor(at);
+            insertFromMimeData(event->mimeData());
+        }
+        QDragLeaveEvent leave; // the pane's own drop handling, done with
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    {
+        const RowEdits::UserEdit edit(m_edits, this);
+        QPlainTextEdit::dropEvent(event);
+    }
+    copyFromOtherPane(event);
+}
+
+void ResultPane::mousePressEvent(QMouseEvent *event)
+{
+    // A press inside the selection may start dragging it out.
+    const QTextCursor cursor = textCursor();
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    m_mayDrag = event->button() == Qt::LeftButton && cursor.hasSelection() && at >= cursor.selectionStart()
+        && at <= cursor.selectionEnd();
+    m_pressedAt = event->position();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void ResultPane::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_mayDrag || !event->buttons().testFlag(Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    {
+        // The move that starts a drag returns once the text is dropped; text
+        // moved into another program is taken out of the pane before that,
+        // and is one step with its rows.
+        const RowEdits::UserEdit edit(m_edits, this);
+        QPlainTextEdit::mouseMoveEvent(event);
+    }
+    if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
+        // The drag took the button's release: the pane ends its press here,
+        // or its scrolling timer would start the drag again, and again.
+        QMouseEvent release(QEvent::MouseButtonRelease, m_pressedAt, viewport()->mapToGlobal(m_pressedAt),
+                            Qt::LeftButton, Qt::NoButton, event->modifiers());
+        mouseReleaseEvent(&release);
+    }
+}
+
+void ResultPane::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_mayDrag = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void ResultPane::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
+    // Every kind of line end starts a row of its own.
+    QString text = source->text().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar &c : text)
+        if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+    QMimeData plain;
+    plain.setText(text);
+    const RowEdits::UserEdit edit(m_edits, this);
+    QPlainTextEdit::insertFromMimeData(&plain);
+}
+
+void ResultPane::focusInEvent(QFocusEvent *event)
+{
+    if (m_edits)
+        m_edits->setCurrent(this);
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void ResultPane::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_commands)
+        m_commands->showContextMenu(this, event->globalPos());
+    else
+        QPlainTextEdit::contextMenuEvent(event);
+}
+
+} // namespace ui

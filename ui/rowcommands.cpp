@@ -1,0 +1,121 @@
+#include "rowcommands.h"
+
+#include "clipboardformats.h"
+#include "resultpane.h"
+#include "rowedits.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTextBlock>
+
+namespace ui {
+namespace {
+
+QString withKey(const QString &text, QKeySequence::StandardKey key)
+{
+    return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+}
+
+// The rows the cursor or selection of the pane last in focus touches.
+std::vector<RowFields> touched(const RowEdits &edits)
+{
+    const auto [first, last] = edits.touchedRows();
+    std::vector<RowFields> rows;
+    for (int row = first; row <= last; ++row)
+        rows.push_back(edits.row(row));
+    return rows;
+}
+
+} // namespace
+
+RowCommands::RowCommands(QWidget *window, RowEdits *edits, const std::array<ResultPane *, 3> &panes)
+    : QObject(window), m_edits(edits)
+{
+    for (ResultPane *pane : panes)
+        pane->m_commands = this;
+    const auto action = [&](const char *name, const QString &text, const QList<QKeySequence> &keys,
+                            void (RowCommands::*slot)()) {
+        QAction *a = windowAction(window, this, name, text, keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    using K = QKeySequence;
+    m_copyRows = action("copyrowsmen", QStringLiteral("Copy Ro&ws"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                        &RowCommands::copyRows);
+    m_copyMarkdown = action("copymarkdownmen", QStringLiteral("Copy Rows as &Markdown"), {},
+                            &RowCommands::copyRowsAsMarkdown);
+    m_rerollRows = action("rerollmen", QStringLiteral("Rer&oll Rows"), {K(Qt::CTRL | Qt::Key_R)},
+                          &RowCommands::rerollRows);
+    m_insertRow = action("insertrowmen", QStringLiteral("&Insert Row"),
+                         {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)}, &RowCommands::insertRow);
+    m_deleteRows = action("deleterowsmen", QStringLiteral("D&elete Rows"),
+                          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, &RowCommands::deleteRows);
+}
+
+void RowCommands::copyRows()
+{
+    QGuiApplication::clipboard()->setText(rowsAsText(touched(*m_edits)));
+}
+
+void RowCommands::copyRowsAsMarkdown()
+{
+    QGuiApplication::clipboard()->setText(rowsAsMarkdown(touched(*m_edits)));
+}
+
+void RowCommands::rerollRows()
+{
+    const auto [first, last] = m_edits->touchedRows();
+    m_edits->rerollRows(first, last);
+}
+
+void RowCommands::insertRow()
+{
+    const int row = m_edits->touchedRows().first;
+    m_edits->insertRow(row);
+    ResultPane *pane = m_edits->current();
+    QTextCursor cursor(pane->document());
+    cursor.setPosition(pane->document()->findBlockByNumber(row).position());
+    pane->setTextCursor(cursor);
+}
+
+void RowCommands::deleteRows()
+{
+    const auto [first, last] = m_edits->touchedRows();
+    m_edits->deleteRows(first, last);
+}
+
+void RowCommands::showContextMenu(ResultPane *pane, const QPoint &at)
+{
+    m_edits->setCurrent(pane);
+    const bool selected = pane->textCursor().hasSelection();
+    QMenu menu(pane);
+    menu.setObjectName(QStringLiteral("paneMenu"));
+    menu.addAction(m_edits->undoAction());
+    menu.addAction(m_edits->redoAction());
+    menu.addSeparator();
+    QAction *cut = menu.addAction(withKey(QStringLiteral("Cu&t"), QKeySequence::Cut), this, [this, pane] {
+        const RowEdits::UserEdit edit(m_edits, pane);
+        pane->cut();
+    });
+    cut->setEnabled(selected);
+    menu.addAction(withKey(QStringLiteral("&Copy"), QKeySequence::Copy), pane, &QPlainTextEdit::copy)
+        ->setEnabled(selected);
+    menu.addAction(withKey(QStringLiteral("&Paste"), QKeySequence::Paste), pane, &QPlainTextEdit::paste)
+        ->setEnabled(pane->canPaste());
+    menu.addAction(QStringLiteral("&Delete"), this,
+                   [this, pane] {
+                       const RowEdits::UserEdit edit(m_edits, pane);
+                       pane->textCursor().removeSelectedText();
+                   })
+        ->setEnabled(selected);
+    menu.addSeparator();
+    menu.addAction(withKey(QStringLiteral("Select &All"), QKeySequence::SelectAll), pane,
+                   &QPlainTextEdit::selectAll);
+    menu.addSeparator();
+    menu.addActions({m_copyRows, m_copyMarkdown, m_rerollRows, m_insertRow, m_deleteRows});
+    menu.exec(at);
+}
+
+} // namespace ui
