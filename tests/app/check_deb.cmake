@@ -1,6 +1,6 @@
 # Builds the .deb, checks that every file lands where Debian expects it, that
 # its dependencies were read off the binary, and that lintian finds no error
-# or warning. Run with -DBUILD_DIR=... -DOUT=... -DLINTIAN=...
+# or warning. Run with -DBUILD_DIR=... -DOUT=... -DLINTIAN=... -DMODULE_DIR=...
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
     RESULT_VARIABLE result OUTPUT_QUIET)
@@ -12,6 +12,7 @@ execute_process(COMMAND dpkg-deb -c "${deb}" OUTPUT_VARIABLE contents)
 set(app_id example.quillhollow.Oddmentor)
 foreach(path
         ./usr/games/oddmentor
+        ./usr/${MODULE_DIR}/window.so
         ./usr/share/applications/${app_id}.desktop
         ./usr/share/metainfo/${app_id}.metainfo.xml
         ./usr/share/mime/packages/${app_id}.xml

@@ -1,0 +1,21 @@
+# Every program and library the build links may look for libraries only in
+# absolute folders or beside itself, never relative to the folder it is
+# started in. Run with -DLIST=<file naming one binary a line> -DREADELF=...
+include(${CMAKE_CURRENT_LIST_DIR}/runpath.cmake)
+file(STRINGS "${LIST}" binaries)
+if(NOT binaries)
+    message(FATAL_ERROR "no binaries listed in ${LIST}")
+endif()
+foreach(binary IN LISTS binaries)
+    if(NOT EXISTS "${binary}")
+        message(SEND_ERROR "not built: ${binary}")
+        continue()
+    endif()
+    runpath_of(path "${binary}")
+    string(REPLACE ":" ";" entries "${path}")
+    foreach(entry IN LISTS entries)
+        if(NOT entry STREQUAL "" AND NOT entry MATCHES "^(/|\\$ORIGIN|\\$\\{ORIGIN\\})")
+            message(SEND_ERROR "${binary}: relative entry '${entry}' in its library search path")
+        endif()
+    endforeach()
+endforeach()
