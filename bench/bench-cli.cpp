@@ -211,22 +211,22 @@ std::vector<FilterCase> filterCases()
     const QStringList ten{QStringLiteral("--max-cost"), QStringLiteral("10gp")};
     return {
         // 100 rows that roll alike: the work of one (13.7 s when each row did it).
-        {"filter_alike_rows_ms_100", [=] { return repeat("x\tRare\t{1d1000}{1d100} gp\n", 100); },
+        {"filter_alike_rows_100", [=] { return repeat("x\tRare\t{1d1000}{1d100} gp\n", 100); },
          one + QStringList{QStringLiteral("--max-cost"), QStringLiteral("200gp")}, one, false},
         // Digits that run past the most a price may cost end the weighing (22.7 s at 400).
-        {"filter_references_ms_400", [] { return referencesFile(400); }, one + ten, one, false},
+        {"filter_references_400", [] { return referencesFile(400); }, one + ten, one, false},
         // A literal no price can hold adds nothing to weigh (4.4 s and 1.3 GB).
-        {"filter_letters_ms_10000",
+        {"filter_letters_10000",
          [] { return "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\n"; }, one + ten, one,
          false},
         // 20,000 rows of 100 dice of 1000 sides, checked (minutes before).
-        {"filter_big_dice_check_ms_20000", [=] { return repeat("x\tRare\t{100d1000} cp\n", 20'000); },
+        {"filter_big_dice_check_20000", [=] { return repeat("x\tRare\t{100d1000} cp\n", 20'000); },
          QStringList{QStringLiteral("--max-cost"), QStringLiteral("5gp")}, QStringList{}, true},
         // The budget reached: refused with its reason.
-        {"filter_budget_refusal_ms", [] { return referencesFile(100); },
+        {"filter_budget_refusal", [] { return referencesFile(100); },
          one + QStringList{QStringLiteral("--min-cost"), QStringLiteral("900gp")}, one, false},
         // A run that would print more than 1 GiB, refused before it prints.
-        {"output_cap_refusal_ms",
+        {"output_cap_refusal",
          [] {
              QByteArray nest;
              for (int i = 1; i <= 9; ++i)
@@ -241,7 +241,7 @@ std::vector<FilterCase> filterCases()
          QStringList{}, false},
         // A million rows, each naming a built-in table (5 s when every name was
         // looked up afresh); --list keeps only the load.
-        {"tables_load_references_ms_1000000", millionReferences, QStringList{QStringLiteral("--list")},
+        {"tables_load_references_1000000", millionReferences, QStringList{QStringLiteral("--list")},
          QStringList{}, false},
     };
 }
@@ -251,7 +251,8 @@ QStringList caseArgs(const FilterCase &c, const QString &path, const QStringList
     return QStringList{c.check ? QStringLiteral("--check") : QStringLiteral("--table"), path} + rest;
 }
 
-// In a process of its own: one run of a case, its time and peak memory.
+// In a process of its own: one run of a case, its time (NAME_once_ms) and
+// peak memory.
 int filterChild(int index)
 {
     const std::vector<FilterCase> cases = filterCases();
@@ -267,7 +268,7 @@ int filterChild(int index)
     int status = 0;
     const double ms =
         msOf([&] { status = cli::run("oddmentor" + caseArgs(c, path, c.args), devNull, devNull, err); });
-    print(c.name, ms);
+    std::printf("%s_once_ms: %.3f\n", c.name, ms);
     std::printf("%s_peak_kb: %ld (status %d%s%s)\n", c.name, statusKb("VmHWM:") - before, status,
                 err.data().isEmpty() ? "" : ": ", err.data().trimmed().left(120).constData());
     std::fflush(stdout);
@@ -287,8 +288,7 @@ void filterFigures(const QTemporaryDir &dir)
         const FilterCase &c = cases[i];
         const QString path = dir.filePath(QStringLiteral("case%1.tsv").arg(i));
         writeFile(path, c.file());
-        QByteArray name(c.name);
-        name.replace("_ms", "");
+        const QByteArray name(c.name);
         if (c.check) // the floor: the same file checked without the filter
             printRatio(name,
                        interleaved(
