@@ -1,19 +1,19 @@
-// Figures for how Oddmentor behaves at the table after thousands of rolls.
-// Drives the real main window offscreen and prints one "name: value" line
-// per figure; medians over repeated runs.
+// Figures for the window at the table after thousands of rolls: a click
+// beside 100,000 lines against the same click in an empty window and in a
+// pane that rewrites its whole text, start-up against a Qt Core program
+// that prints one line, memory per item, a soak, the panes as rows, and the
+// referee's own tables in the window. Drives the real main window offscreen
+// and prints one "name: value" line per figure; medians over repeated runs.
+#include "benchwindow.h"
 #include "book.h"
-#include "commandline.h"
-#include "draw.h"
-#include "fakes.h"
 #include "frmsplash.h"
-#include "menu.h"
 #include "owntables.h"
 #include "panes.h"
 #include "rowedits.h"
+#include "timing.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,33 +24,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
+using namespace bench;
+
 namespace {
-
-// A fixed, repeating sequence of draws, so every run rolls the same rows.
-class CyclingRandom final : public roller::RandomSource {
-public:
-    void reseed(float) override {}
-    double next() override
-    {
-        m_step = (m_step + 7) % 97;
-        return m_step / 97.0;
-    }
-
-private:
-    int m_step = 0;
-};
 
 // The yardstick: a pane that reads its whole text and writes it back on
 // every append, as a plain text box without an append operation must.
@@ -69,101 +53,7 @@ private:
     std::array<QPlainTextEdit *, 3> m_panes;
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
-}
-
-double msOf(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// A line of /proc/self/status in kilobytes: VmRSS now, VmHWM at its peak.
-long statusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-long rssKb()
-{
-    return statusKb("VmRSS:");
-}
-
-void print(const char *name, double value, int decimals = 3)
-{
-    std::printf("%s: %.*f\n", name, decimals, value);
-    std::fflush(stdout);
-}
-
-QString lines(int count)
-{
-    QString text;
-    text.reserve(count * 16);
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral("Prefilled line %1\n").arg(i % 1000);
-    return text;
-}
-
-struct Bench {
-    CyclingRandom random;
-    testsupport::FixedClock clock;
-    testsupport::FakeDialogs dialogs; // every prompt answered "": the fallback name
-    testsupport::FakeDesktop desktop;
-    testsupport::FakeTablesFolder tables; // none
-    QTemporaryDir temp;
-    std::unique_ptr<ui::Menu> menu;
-
-    Bench()
-    {
-        desktop.folder = temp.filePath(QStringLiteral("Desktop"));
-        menu = std::make_unique<ui::Menu>(ui::Platform{random, clock, dialogs, desktop, tables});
-        menu->show();
-        QCoreApplication::processEvents();
-        child<QRadioButton>("Option3")->click();
-    }
-    template<typename T> T *child(const char *name) { return menu->findChild<T *>(QLatin1String(name)); }
-    std::array<QPlainTextEdit *, 3> panes()
-    {
-        return {child<QPlainTextEdit>("Text1"), child<QPlainTextEdit>("Text2"),
-                child<QPlainTextEdit>("Text3")};
-    }
-    void fill(int count)
-    {
-        child<QPushButton>("Command9")->click();
-        const QString text = lines(count);
-        menu->findChild<ui::RowEdits *>()->append(text, text, text);
-        QCoreApplication::processEvents();
-    }
-    // One click on a category button, including the repaint it causes.
-    double click(int category = 1)
-    {
-        QPushButton *b = menu->findChild<QPushButton *>(QStringLiteral("Command%1").arg(category));
-        return msOf([b] {
-            b->click();
-            QCoreApplication::processEvents();
-        });
-    }
-};
-
-double clickMs(Bench &bench, int prefill, int runs)
+double clickMs(Window &bench, int prefill, int runs)
 {
     bench.fill(prefill);
     std::vector<double> times;
@@ -245,13 +135,6 @@ QByteArray tableText(int rows, const QByteArray &name)
     return text;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::printf("cannot write %s\n", qPrintable(path));
-}
-
 QStringList entryTexts(ui::Menu &menu)
 {
     QStringList out;
@@ -266,7 +149,7 @@ QStringList entryTexts(ui::Menu &menu)
 // The referee's own tables in the window: a roll of 10 from a table with
 // references and dice beside a category button's at the same pane size;
 // reloading files of 10,000 and 1,000,000 rows after an edit.
-void ownTableFigures(Bench &bench)
+void ownTableFigures(Window &bench)
 {
     const QString shop = bench.temp.filePath(QStringLiteral("shop.tsv"));
     writeFile(shop,
@@ -378,13 +261,13 @@ void ownTableFigures(Bench &bench)
 // The panes as one table of rows at 100,000 lines: Return in a pane (the
 // other two panes following), the undo of a 10-row roll, a Reroll of one
 // row and a Copy of 10 rows, each with the repaint it causes.
-void rowFigures(Bench &bench)
+void rowFigures(Window &bench)
 {
     // The 10-item click beside 100,000 lines against the same click in an
     // empty window, interleaved so that the machine's other work hits both
     // alike.
     {
-        Bench empty;
+        Window empty;
         bench.fill(100000);
         std::vector<double> clicks0, clicks100k;
         for (int i = 0; i < 41; ++i) {
@@ -508,7 +391,7 @@ std::pair<double, double> startup(const QString &program, const char *mode, int 
 // after the panes have settled.
 int memoryChild()
 {
-    Bench bench;
+    Window bench;
     for (int i = 0; i < 500; ++i)
         bench.click();
     bench.fill(0);
@@ -524,7 +407,7 @@ int memoryChild()
 // clicks and a save every 2,500.
 int soakChild()
 {
-    Bench bench;
+    Window bench;
     const char *options[] = {"Option1", "Option2", "Option3"};
     std::vector<double> soak;
     soak.reserve(10000);
@@ -544,258 +427,6 @@ int soakChild()
     return 0;
 }
 
-// Wall time of one run of the program on the command line, output to
-// /dev/null, from start to exit.
-double programMs(const QStringList &args)
-{
-    QProcess child;
-    child.setStandardOutputFile(QProcess::nullDevice());
-    return msOf([&] {
-        child.start(QStringLiteral(ODDMENTOR_BINARY), args);
-        child.waitForFinished(-1);
-    });
-}
-
-double medianProgramMs(const QStringList &args, int runs)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i)
-        ms.push_back(programMs(args));
-    return median(ms);
-}
-
-// A million items to /dev/null: through the program end to end, and through
-// the library alone.
-void commandLineFigures()
-{
-    const QStringList million{QStringLiteral("--roll"),  QStringLiteral("1"),  QStringLiteral("-n"),
-                              QStringLiteral("1000000"), QStringLiteral("-s"), QStringLiteral("1")};
-    for (const char *format : {"text", "tsv", "json"}) {
-        const double ms =
-            medianProgramMs(million + QStringList{QStringLiteral("-f"), QLatin1String(format)}, 5);
-        std::printf("cli_items_per_s_%s: %.0f\n", format, 1e6 / (ms / 1000));
-    }
-    QFile devNull(QProcess::nullDevice());
-    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QBuffer err;
-    err.open(QIODevice::WriteOnly);
-    std::vector<double> ms;
-    for (int i = 0; i < 5; ++i)
-        ms.push_back(msOf(
-            [&] { cli::run(QStringList{QStringLiteral("oddmentor")} + million, devNull, devNull, err); }));
-    print("cli_library_items_per_s", 1e6 / (median(ms) / 1000), 0);
-
-    print(
-        "cli_roll_1_ms",
-        medianProgramMs(
-            {QStringLiteral("--roll"), QStringLiteral("1"), QStringLiteral("-n"), QStringLiteral("1")}, 21));
-    print("cli_version_ms", medianProgramMs({QStringLiteral("--version")}, 21));
-    std::fflush(stdout);
-}
-
-// The referee's own tables: rolls inside every row, and a million-row file
-// loaded, checked and drawn without repeats.
-void tableFigures()
-{
-    QTemporaryDir dir;
-    QFile devNull(QProcess::nullDevice());
-    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QBuffer err;
-    err.open(QIODevice::WriteOnly);
-    const auto runMs = [&](const QStringList &args, int runs) {
-        std::vector<double> ms;
-        for (int i = 0; i < runs; ++i)
-            ms.push_back(msOf(
-                [&] { cli::run(QStringList{QStringLiteral("oddmentor")} + args, devNull, devNull, err); }));
-        return median(ms);
-    };
-    const auto write = [&](const char *name, const QByteArray &bytes) {
-        const QString path = dir.filePath(QLatin1String(name));
-        writeFile(path, bytes);
-        return path;
-    };
-
-    QByteArray rolling;
-    for (int i = 0; i < 1000; ++i)
-        rolling += "Sack " + QByteArray::number(i) + " of {1d6} {minerals}\tCommon\t{2d6} gp\n";
-    const QString rollingFile = write("rolling.tsv", rolling);
-    for (const char *format : {"tsv", "text"}) {
-        const double ms =
-            runMs({QStringLiteral("--table"), rollingFile, QStringLiteral("-n"), QStringLiteral("1000000"),
-                   QStringLiteral("-s"), QStringLiteral("1"), QStringLiteral("-f"), QLatin1String(format)},
-                  5);
-        std::printf("tables_rolling_results_per_s_%s: %.0f\n", format, 1e6 / (ms / 1000));
-    }
-
-    QByteArray million;
-    million.reserve(30'000'000);
-    for (int i = 0; i < 1'000'000; ++i)
-        million += "Item " + QByteArray::number(i) + (i % 10 ? "\tCommon\t1 cp\t" : "\tRare\t{1d20} gp\t")
-            + QByteArray::number(i % 7 + 1) + '\n';
-    const QString millionFile = write("million.tsv", million);
-    std::vector<double> loads;
-    for (int i = 0; i < 3; ++i)
-        loads.push_back(msOf([&] { tables::parseBook(million, QStringLiteral("million")); }));
-    print("tables_load_ms_1000000", median(loads));
-    print("tables_check_ms_1000000", runMs({QStringLiteral("--check"), millionFile}, 3));
-    // The draws alone, without reading the file or writing the rows.
-    const auto book = tables::parseBook(million, QStringLiteral("million")).book;
-    std::vector<double> draws;
-    for (int i = 0; i < 3; ++i)
-        draws.push_back(msOf([&] {
-            tables::Draw draw(book, 0);
-            roller::Xoshiro256 source(1);
-            long sum = 0;
-            draw.unique(source, 1'000'000, [&](const tables::Result &r) { sum += r.row; });
-            if (sum != 500'000'500'000)
-                std::printf("unique draws repeated a row\n");
-        }));
-    print("tables_unique_draw_ms_1000000", median(draws));
-    print("tables_unique_ms_1000000",
-          runMs({QStringLiteral("--table"), millionFile, QStringLiteral("-u"), QStringLiteral("-n"),
-                 QStringLiteral("1000000"), QStringLiteral("-f"), QStringLiteral("tsv")},
-                3));
-
-    // The other formats: a million-row Markdown table and CSV, each loaded
-    // and checked through the command line as the .tsv above; a roll table
-    // of 100,000 results loaded; and a million rows written out.
-    QByteArray markdown = "## Hoard\n\n| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n";
-    QByteArray csv = "Item,Scarcity,Cost,Weight\n";
-    markdown.reserve(40'000'000);
-    csv.reserve(30'000'000);
-    for (int i = 0; i < 1'000'000; ++i) {
-        const QByteArray n = QByteArray::number(i), w = QByteArray::number(i % 7 + 1);
-        markdown += "| Item " + n + (i % 10 ? " | Common | 1 cp | " : " | Rare | {1d20} gp | ") + w + " |\n";
-        csv += "\"Item, " + n + (i % 10 ? "\",Common,1 cp," : "\",Rare,{1d20} gp,") + w + '\n';
-    }
-    print("tables_md_check_ms_1000000", runMs({QStringLiteral("--check"), write("million.md", markdown)}, 3));
-    print("tables_csv_check_ms_1000000", runMs({QStringLiteral("--check"), write("million.csv", csv)}, 3));
-    QByteArray json = "{\"name\": \"Hoard\", \"formula\": \"1d100000\", \"results\": [\n";
-    for (int i = 1; i <= 100'000; ++i)
-        json += "{\"type\": 0, \"text\": \"<p>Result " + QByteArray::number(i)
-            + " [[1d6]]</p>\", \"weight\": 1, " + "\"range\": [" + QByteArray::number(i) + ", "
-            + QByteArray::number(i) + "], \"drawn\": false}" + (i < 100'000 ? ",\n" : "\n");
-    json += "]}\n";
-    std::vector<double> jsonLoads;
-    for (int i = 0; i < 3; ++i)
-        jsonLoads.push_back(
-            msOf([&] { tables::parseBook(json, QStringLiteral("hoard"), tables::Format::Json); }));
-    print("tables_json_load_ms_100000", median(jsonLoads));
-    for (const char *format : {"tsv", "md", "csv", "json"})
-        print(
-            qPrintable(QStringLiteral("tables_export_%1_ms_1000000").arg(QLatin1String(format))),
-            runMs({QStringLiteral("--table"), millionFile, QStringLiteral("--export"), QLatin1String(format)},
-                  3));
-    std::fflush(stdout);
-}
-
-// The files of the filter and output figures, by name: each made, run
-// through the command line once in a fresh process, and timed there, so
-// its peak memory is its own.
-struct FilterCase {
-    const char *name;
-    std::function<QByteArray()> file;
-    QStringList args; // after "--table FILE" or "--check FILE"
-    bool check;
-};
-
-std::vector<FilterCase> filterCases()
-{
-    const auto repeat = [](const char *row, int n) { return QByteArray(row).repeated(n); };
-    const auto references = [](int n) {
-        return "x\tRare\t{1d1000}{1d100}" + QByteArray("{T}").repeated(n) + " gp\n[T]\n0\t\t\n";
-    };
-    const QStringList one{QStringLiteral("-n"), QStringLiteral("1"), QStringLiteral("-s"),
-                          QStringLiteral("1")};
-    const QStringList ten{QStringLiteral("--max-cost"), QStringLiteral("10gp")};
-    return {
-        // 100 rows that roll alike: the work of one (13.7 s when each row did it).
-        {"filter_alike_rows_ms_100", [=] { return repeat("x\tRare\t{1d1000}{1d100} gp\n", 100); },
-         one + QStringList{QStringLiteral("--max-cost"), QStringLiteral("200gp")}, false},
-        // Digits that run past the most a price may cost end the weighing (22.7 s at 400).
-        {"filter_references_ms_400", [=] { return references(400); }, one + ten, false},
-        // A literal no price can hold adds nothing to weigh (4.4 s and 1.3 GB).
-        {"filter_letters_ms_10000",
-         [] { return "x\tRare\t{1d1000}{1d100}" + QByteArray(10'000, 'q') + " gp\n"; }, one + ten, false},
-        // 20,000 rows of 100 dice of 1000 sides, checked (minutes before).
-        {"filter_big_dice_check_ms_20000", [=] { return repeat("x\tRare\t{100d1000} cp\n", 20'000); },
-         QStringList{QStringLiteral("--max-cost"), QStringLiteral("5gp")}, true},
-        // The budget reached: refused with its reason.
-        {"filter_budget_refusal_ms", [=] { return references(100); },
-         one + QStringList{QStringLiteral("--min-cost"), QStringLiteral("900gp")}, false},
-        // A run that would print more than 1 GiB, refused before it prints.
-        {"output_cap_refusal_ms",
-         [] {
-             QByteArray nest;
-             for (int i = 1; i <= 9; ++i)
-                 nest += "[B" + QByteArray::number(i) + "]\n"
-                     + (i < 9 ? ("{B" + QByteArray::number(i + 1) + "}").repeated(4)
-                              : QByteArray("ten bytes!"))
-                     + "\tCommon\t1 cp\n";
-             return nest;
-         },
-         QStringList{QStringLiteral("-n"), QStringLiteral("2000"), QStringLiteral("-f"),
-                     QStringLiteral("json")},
-         false},
-        // A million rows, each naming a built-in table (5 s when every name was looked up afresh).
-        {"tables_load_references_ms_1000000",
-         [] {
-             QByteArray rows;
-             rows.reserve(40'000'000);
-             for (int i = 0; i < 1'000'000; ++i)
-                 rows += "Sack " + QByteArray::number(i) + " of {minerals}\tCommon\t1 cp\n";
-             return rows;
-         },
-         QStringList{QStringLiteral("--list")}, false},
-    };
-}
-
-int filterChild(int index)
-{
-    const std::vector<FilterCase> cases = filterCases();
-    const FilterCase &c = cases[std::size_t(index)];
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("case.tsv"));
-    writeFile(path, c.file());
-    QFile devNull(QProcess::nullDevice());
-    devNull.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    const long before = statusKb("VmHWM:");
-    int status = 0;
-    const QStringList args =
-        QStringList{QStringLiteral("oddmentor"),
-                    c.check ? QStringLiteral("--check") : QStringLiteral("--table"), path}
-        + c.args;
-    // --list keeps only the load: a table listed is a few lines.
-    const double ms = msOf([&] { status = cli::run(args, devNull, devNull, err); });
-    const QByteArray name(c.name);
-    print(name.constData(), ms);
-    std::printf("%s_peak_kb: %ld (status %d%s%s)\n", c.name, statusKb("VmHWM:") - before, status,
-                err.data().isEmpty() ? "" : ": ", err.data().trimmed().left(120).constData());
-    std::fflush(stdout);
-    return 0;
-}
-
-// --check of a file whose thousand rows stand for a table of a thousand:
-// bytes printed for each byte of the file (3,400 when every such row
-// reprinted the table).
-void checkFigure()
-{
-    QByteArray bytes = "[A]\n" + QByteArray("{T}\t\t\n").repeated(1000) + "[T]\n";
-    for (int i = 0; i < 1000; ++i)
-        bytes += "Row " + QByteArray::number(i) + "\tCommon\t1 cp\n";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("square.tsv"));
-    writeFile(path, bytes);
-    QBuffer out, err;
-    out.open(QIODevice::WriteOnly);
-    err.open(QIODevice::WriteOnly);
-    cli::run({QStringLiteral("oddmentor"), QStringLiteral("--check"), path}, out, out, err);
-    print("check_bytes_per_file_byte", double(out.data().size()) / double(bytes.size()), 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -812,57 +443,37 @@ int main(int argc, char *argv[])
         return startupChild(First::OneLabel, sinceMain, argc, argv);
 
     QApplication app(argc, argv);
-    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "--help" || mode == "-h") {
         std::printf("Usage: %s [MODE]\n"
                     "Prints one \"name: value\" line per figure (medians over repeated runs).\n"
                     "With no mode: every figure below, each group in a fresh process.\n\n"
+                    "  --clicks      a click beside 0 to 100,000 lines, Clear, and start-up\n"
                     "  --memory      resident memory per rolled item over 10,000 clicks\n"
                     "  --soak        10,000 clicks with a Clear every 1,000 and a save every 2,500\n"
                     "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
                     "                Reroll of one row, Copy of 10 rows\n"
-                    "  --own-tables  the referee's own tables in the window\n"
-                    "  --cli         the command line and the table files\n"
-                    "  --filters     price filters and the output cap, each case in its own process\n"
-                    "  --tables      the table-file figures alone\n",
+                    "  --own-tables  the referee's own tables in the window\n",
                     argv[0]);
         return 0;
     }
-    if (argc > 1 && qstrcmp(argv[1], "--rows") == 0) {
-        Bench bench;
+    if (mode == "--rows") {
+        Window bench;
         rowFigures(bench);
         return 0;
     }
-    if (argc > 1 && qstrcmp(argv[1], "--memory") == 0)
+    if (mode == "--memory")
         return memoryChild();
-    if (argc > 1 && qstrcmp(argv[1], "--soak") == 0)
+    if (mode == "--soak")
         return soakChild();
-    if (argc > 2 && qstrcmp(argv[1], "--filter-case") == 0)
-        return filterChild(std::atoi(argv[2]));
-    if (argc > 1 && qstrcmp(argv[1], "--cli") == 0) {
-        commandLineFigures();
-        tableFigures();
-        return 0;
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--filters") == 0) {
-        // Filters, the output cap and names at load, each case in a process of its own.
-        for (std::size_t i = 0; i < filterCases().size(); ++i) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--filter-case"), QString::number(i)});
-            child.waitForFinished(-1);
-        }
-        checkFigure();
-        return 0;
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--tables") == 0) {
-        tableFigures();
-        return 0;
-    }
-    if (argc > 1 && qstrcmp(argv[1], "--own-tables") == 0) {
-        Bench bench;
+    if (mode == "--own-tables") {
+        Window bench;
         ownTableFigures(bench);
         return 0;
+    }
+    if (!mode.isEmpty() && mode != "--clicks") {
+        std::fprintf(stderr, "%s: unknown mode '%s'; try --help\n", argv[0], mode.constData());
+        return 2;
     }
     const QString self = QCoreApplication::applicationFilePath();
 
@@ -870,8 +481,13 @@ int main(int argc, char *argv[])
     const auto [startupMs, rssStart] = startup(self, "--startup-splash", 15);
     const auto [bareMs, bareRss] = startup(self, "--startup-bare", 15);
     const auto [labelMs, labelRss] = startup(self, "--startup-label", 15);
+    // The whole process, start to exit after the splash's first paint,
+    // against a Qt Core program that prints one line.
+    const Ratio startupWall = interleaved(
+        15, [&] { return programMs(self, {QStringLiteral("--startup-splash")}); },
+        [] { return programMs(floorStartBinary(), {}); });
 
-    Bench bench;
+    Window bench;
     const double click0 = clickMs(bench, 0, 41);
     const double click1k = clickMs(bench, 1000, 41);
     const double click10k = clickMs(bench, 10000, 41);
@@ -890,33 +506,33 @@ int main(int argc, char *argv[])
     print("flat_ratio", click100k / click0, 2);
     print("speedup_100000", naive100k / click100k, 0);
 
-    std::vector<double> saves, clears;
+    std::vector<double> clears;
     for (int i = 0; i < 5; ++i) {
         bench.fill(100000);
-        saves.push_back(
-            msOf([&] { bench.menu->findChild<QAction *>(QStringLiteral("savemen"))->trigger(); }));
         clears.push_back(msOf([&] {
             bench.child<QPushButton>("Command9")->click();
             QCoreApplication::processEvents();
         }));
     }
-    print("save_ms_100000", median(saves));
     print("clear_ms_100000", median(clears));
 
     print("startup_ms", startupMs);
     print("bare_startup_ms", bareMs);
     print("startup_ratio", startupMs / bareMs, 2);
     print("one_label_startup_ms", labelMs);
+    printRatio("startup_process", startupWall);
     print("rss_kb_start", rssStart, 0);
     print("bare_rss_kb", bareRss, 0);
+    if (!mode.isEmpty())
+        return 0;
 
-    // Memory, the soak, the referee's own tables and the command line each
-    // start from a fresh process, so what earlier figures left behind does
-    // not blur them.
-    for (const char *mode : {"--memory", "--soak", "--rows", "--own-tables", "--cli", "--filters"}) {
+    // Memory, the soak, the rows and the referee's own tables each start
+    // from a fresh process, so what earlier figures left behind does not
+    // blur them.
+    for (const char *group : {"--memory", "--soak", "--rows", "--own-tables"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(self, {QString::fromLatin1(mode)});
+        child.start(self, {QString::fromLatin1(group)});
         child.waitForFinished(-1);
     }
     return 0;

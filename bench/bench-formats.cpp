@@ -1,0 +1,116 @@
+// Figures for the readers of tables in other formats: the same million rows
+// as a Markdown table and as a CSV checked, a roll table of 100,000 results
+// read, and the million rows exported to every format. Each is a ratio to
+// the same rows as a .tsv, measured in the same run; the CSV's read is also
+// set against Python's csv module merely reading it.
+#include "book.h"
+#include "commandline.h"
+#include "timing.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace bench;
+
+namespace {
+
+// --check or --export through the command line inside this process, output
+// to /dev/null.
+double cliMs(const QStringList &args)
+{
+    QFile devNull(QProcess::nullDevice());
+    devNull.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    return msOf([&] { cli::run(QStringList{QStringLiteral("oddmentor")} + args, devNull, devNull, err); });
+}
+
+void formatFigures()
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        writeFile(path, bytes);
+        return path;
+    };
+    QByteArray tsv, markdown = "## Hoard\n\n| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n";
+    QByteArray csv = "Item,Scarcity,Cost,Weight\n";
+    tsv.reserve(30'000'000);
+    markdown.reserve(40'000'000);
+    csv.reserve(30'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const QByteArray n = QByteArray::number(i), w = QByteArray::number(i % 7 + 1);
+        tsv += "Item, " + n + (i % 10 ? "\tCommon\t1 cp\t" : "\tRare\t{1d20} gp\t") + w + '\n';
+        markdown += "| Item, " + n + (i % 10 ? " | Common | 1 cp | " : " | Rare | {1d20} gp | ") + w + " |\n";
+        csv += "\"Item, " + n + (i % 10 ? "\",Common,1 cp," : "\",Rare,{1d20} gp,") + w + '\n';
+    }
+    const QString tsvFile = write("million.tsv", tsv);
+    const auto check = [](const QString &path) {
+        return [path] { return cliMs({QStringLiteral("--check"), path}); };
+    };
+    printRatio("tables_md_check_1000000",
+               interleaved(3, check(write("million.md", markdown)), check(tsvFile)));
+    const QString csvFile = write("million.csv", csv);
+    printRatio("tables_csv_check_1000000", interleaved(3, check(csvFile), check(tsvFile)));
+    printRatio(
+        "tables_csv_read_1000000",
+        interleaved(
+            3,
+            [&] {
+                return msOf([&] { tables::parseBook(csv, QStringLiteral("million"), tables::Format::Csv); });
+            },
+            [&] {
+                return programMs(floorCsvCommand().first(), floorCsvCommand().mid(1) + QStringList{csvFile});
+            }));
+
+    // A roll table of 100,000 results, HTML and an inline roll in each,
+    // against the same results as a .tsv.
+    QByteArray json = "{\"name\": \"Hoard\", \"formula\": \"1d100000\", \"results\": [\n", jsonTsv;
+    for (int i = 1; i <= 100'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        json += "{\"type\": 0, \"text\": \"<p>Result " + n + " [[1d6]]</p>\", \"weight\": 1, \"range\": [" + n
+            + ", " + n + "], \"drawn\": false}" + (i < 100'000 ? ",\n" : "\n");
+        jsonTsv += "Result " + n + " {1d6}\t\t\n";
+    }
+    json += "]}\n";
+    printRatio("tables_json_load_100000",
+               interleaved(
+                   5,
+                   [&] {
+                       return msOf(
+                           [&] { tables::parseBook(json, QStringLiteral("hoard"), tables::Format::Json); });
+                   },
+                   [&] { return msOf([&] { tables::parseBook(jsonTsv, QStringLiteral("hoard")); }); }));
+
+    // --export of the million-row .tsv, reading included, against its
+    // export as .tsv.
+    const auto exportAs = [&](const char *format) {
+        return [&tsvFile, format] {
+            return cliMs(
+                {QStringLiteral("--table"), tsvFile, QStringLiteral("--export"), QLatin1String(format)});
+        };
+    };
+    for (const char *format : {"md", "csv", "json"})
+        printRatio(QByteArray("tables_export_") + format + "_1000000",
+                   interleaved(3, exportAs(format), exportAs("tsv")));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1) {
+        std::printf("Usage: %s\nPrints one \"name: value\" line per figure of the other formats' readers:\n"
+                    "medians, and ratios to the same rows as a .tsv measured in the same run.\n",
+                    argv[0]);
+        return qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0 ? 0 : 2;
+    }
+    formatFigures();
+    return 0;
+}
