@@ -633,12 +633,13 @@ struct Draw::Weighing {
             }
             return from;
         };
-        const int from = !filter.minCost ? lowest : first(lowest, highest, [&](int total) {
-            return *d.price(d.value(total)) >= *filter.minCost;
-        });
-        const int to = !filter.maxCost ? highest : first(lowest, highest, [&](int total) {
-            return *d.price(d.value(total)) > *filter.maxCost;
-        }) - 1;
+        const int from = !filter.minCost
+            ? lowest
+            : first(lowest, highest, [&](int total) { return *d.price(d.value(total)) >= *filter.minCost; });
+        const int to = !filter.maxCost
+            ? highest
+            : first(lowest, highest, [&](int total) { return *d.price(d.value(total)) > *filter.maxCost; })
+                - 1;
         auto weight = std::make_shared<FieldWeight>();
         if (from > to)
             return weight;
