@@ -123,12 +123,23 @@ BlockWriter::BlockWriter(QIODevice &device) : m_device(device)
 
 void BlockWriter::write(QByteArrayView bytes)
 {
+    write({bytes});
+}
+
+void BlockWriter::write(std::initializer_list<QByteArrayView> pieces)
+{
     // In place rather than through QByteArray::append: results come in many
     // short pieces.
-    const qsizetype at = m_buffer.size();
-    m_buffer.resize(at + bytes.size());
-    if (!bytes.isEmpty())
-        std::memcpy(m_buffer.data() + at, bytes.data(), std::size_t(bytes.size()));
+    qsizetype n = 0;
+    for (const QByteArrayView piece : pieces)
+        n += piece.size();
+    qsizetype at = m_buffer.size();
+    m_buffer.resize(at + n);
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty())
+            std::memcpy(m_buffer.data() + at, piece.data(), std::size_t(piece.size()));
+        at += piece.size();
+    }
     if (m_buffer.size() >= BlockSize)
         flush();
 }
@@ -243,21 +254,9 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         break;
     }
     case Format::Tsv: {
+        // Straight into the block: a line costs no more than copying its bytes.
         out.write("item\tscarcity\tcost\n");
-        LineCache lines;
-        results([&](const tables::Result &r) {
-            if (r.rolled) { // made once only: straight out, piece by piece
-                for (const QByteArrayView piece :
-                     {QByteArrayView(r.item), QByteArrayView("\t"), QByteArrayView(r.scarcity),
-                      QByteArrayView("\t"), QByteArrayView(r.cost), QByteArrayView("\n")})
-                    out.write(piece);
-                return;
-            }
-            out.write(lines.line(r, [&] {
-                return r.item.toByteArray() + '\t' + r.scarcity.toByteArray() + '\t' + r.cost.toByteArray()
-                    + '\n';
-            }));
-        });
+        results([&](const tables::Result &r) { out.write({r.item, "\t", r.scarcity, "\t", r.cost, "\n"}); });
         break;
     }
     case Format::Json: {

@@ -28,6 +28,8 @@ class BlockWriter {
 public:
     explicit BlockWriter(QIODevice &device);
     void write(QByteArrayView bytes);
+    // The pieces of one line, in one step.
+    void write(std::initializer_list<QByteArrayView> pieces);
     // Writes what is left; false when any write failed.
     bool finish();
     QString errorString() const { return m_error; }

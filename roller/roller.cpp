@@ -31,8 +31,10 @@ int rollFor(double r, int rowCount)
 {
     // The product stays in double: as a float, a value just below 1 would
     // round up to 1.0f and select row rowCount + 1.
+    // Truncating is flooring for the product of a value in [0, 1), and far
+    // cheaper once per die; a product below 0 is clamped either way.
     const float n = float(rowCount);
-    const int roll = int(std::floor(r * double(n))) + 1;
+    const int roll = int(r * double(n)) + 1;
     return std::clamp(roll, 1, rowCount);
 }
 

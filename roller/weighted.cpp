@@ -3,7 +3,6 @@
 #include "roller.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace roller {
 
@@ -13,6 +12,19 @@ WeightedRows::WeightedRows(std::span<const std::uint32_t> weights)
     std::uint64_t total = 0;
     for (const std::uint32_t w : weights)
         m_cumulative.push_back(total += w);
+    if (total == 0 || total == std::uint64_t(rowCount()))
+        return;
+    // Units in buckets of a power of two, about two buckets a row; each
+    // bucket keeps the first row its least unit can fall in.
+    while (((total - 1) >> m_shift) >= std::uint64_t(2 * rowCount()))
+        ++m_shift;
+    m_guide.resize(std::size_t((total - 1) >> m_shift) + 1);
+    int row = 0;
+    for (std::size_t b = 0; b < m_guide.size(); ++b) {
+        while (m_cumulative[std::size_t(row)] <= (std::uint64_t(b) << m_shift))
+            ++row;
+        m_guide[b] = row;
+    }
 }
 
 int WeightedRows::rowFor(double r) const
@@ -22,9 +34,13 @@ int WeightedRows::rowFor(double r) const
         return rollFor(r, rowCount());
     // The unit of weight r lands on, then the first row whose running total
     // passes it.
-    const auto unit = std::min(std::uint64_t(std::floor(r * double(total))), total - 1);
-    const auto at = std::upper_bound(m_cumulative.begin(), m_cumulative.end(), unit);
-    return static_cast<int>(at - m_cumulative.begin()) + 1;
+    // Truncating floors the product, which is not below 0.
+    const auto unit = std::min(std::uint64_t(std::max(r * double(total), 0.0)), total - 1);
+    // From the first row of the unit's bucket, a few steps at most.
+    std::size_t k = std::size_t(m_guide[std::size_t(unit >> m_shift)]);
+    while (m_cumulative[k] <= unit)
+        ++k;
+    return static_cast<int>(k) + 1;
 }
 
 std::vector<int> drawRows(RandomSource &source, const WeightedRows &rows, int count)

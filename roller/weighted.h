@@ -27,6 +27,8 @@ public:
 
 private:
     std::vector<std::uint64_t> m_cumulative; // running totals, one per row
+    std::vector<int> m_guide;                // by unit >> m_shift: the first row that unit can select
+    int m_shift = 0;
 };
 
 // Draws count row numbers, one uniform value from source per row.

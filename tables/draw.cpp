@@ -39,7 +39,7 @@ const std::vector<double> &diceTotals(int count, int sides)
         return totals;
     totals.assign(std::size_t(sides) + 1, 1.0 / sides); // index = total
     totals[0] = 0;
-    std::vector<double> below, above; // sums of the totals below an index, and from it up
+    std::vector<double> below, above, next; // sums of the totals below an index, and from it up
     for (int d = 2; d <= count; ++d) {
         const std::size_t m = totals.size();
         below.assign(m + 1, 0.0);
@@ -48,7 +48,7 @@ const std::vector<double> &diceTotals(int count, int sides)
             below[i + 1] = below[i] + totals[i];
         for (std::size_t i = m; i-- > 0;)
             above[i] = above[i + 1] + totals[i];
-        std::vector<double> next(std::size_t(d * sides) + 1, 0.0);
+        next.assign(std::size_t(d * sides) + 1, 0.0);
         const std::size_t middle = std::size_t(d) * std::size_t(sides + 1) / 2;
         for (std::size_t s = 1; s < next.size(); ++s) {
             // The earlier totals s - sides to s - 1.
@@ -58,7 +58,7 @@ const std::vector<double> &diceTotals(int count, int sides)
                                              : above[from] - above[to];
             next[s] = window / sides;
         }
-        totals = std::move(next);
+        totals.swap(next); // the old totals' memory becomes the next round's
     }
     return totals;
 }
@@ -82,6 +82,73 @@ bool neverAPrice(QByteArrayView text)
             ++after;
     }
     return false;
+}
+
+// A cost that rolls one dice part and is a price of its total in one coin:
+// "{2d6*10} gp", "{1d4}0 sp", " {3d6} cp". Such a price never falls as the
+// total grows, so a filter's bounds are totals too: the least and greatest
+// totals decide most rows without weighing a single outcome.
+struct DicePrice {
+    const Part *dice = nullptr;
+    QByteArray prefix, suffix; // the texts around the total
+    std::int64_t least = 0, most = 0;
+
+    std::int64_t value(int total) const
+    {
+        const std::int64_t v = total;
+        return dice->op == '+' ? v + dice->operand
+            : dice->op == '-'  ? v - dice->operand
+            : dice->op == '*'  ? v * dice->operand
+                               : v;
+    }
+    QByteArray text(std::int64_t v) const { return prefix + QByteArray::number(qlonglong(v)) + suffix; }
+    std::optional<Copper> price(std::int64_t v) const { return copperValue(text(v)); }
+};
+
+std::optional<DicePrice> dicePrice(const Field &f)
+{
+    DicePrice d;
+    d.prefix = f.text;
+    for (const Part &part : f.parts) {
+        if (part.kind == Part::Kind::Table || (part.kind == Part::Kind::Dice && d.dice))
+            return std::nullopt;
+        if (part.kind == Part::Kind::Dice)
+            d.dice = &part;
+        else
+            (d.dice ? d.suffix : d.prefix) += part.text;
+    }
+    // Spaces before the total; after it digits, perhaps a point and more
+    // digits, then the coin: the total's digits lead the amount.
+    if (!d.dice || d.dice->count < 1 || d.dice->sides < 1 || (d.dice->op == '*' && d.dice->operand < 1)
+        || std::any_of(d.prefix.begin(), d.prefix.end(), [](char c) { return c != ' '; }))
+        return std::nullopt;
+    const std::int64_t limit = std::int64_t(1) << 53; // far from overflow, whatever op does
+    if (std::int64_t(d.dice->count) * d.dice->sides >= limit || d.dice->operand >= limit
+        || d.dice->operand <= -limit)
+        return std::nullopt;
+    qsizetype i = 0;
+    const QByteArray &s = d.suffix;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i < s.size() && s[i] == '.') {
+        const qsizetype from = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        if (i == from)
+            return std::nullopt;
+    }
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    if (s.size() - i < 2 || !copperValue(QByteArray("0") + s.sliced(i)))
+        return std::nullopt;
+    for (i += 2; i < s.size(); ++i)
+        if (s[i] != ' ')
+            return std::nullopt;
+    d.least = d.value(d.dice->count);
+    d.most = d.value(d.dice->count * d.dice->sides);
+    if (d.least < 0 || d.most >= limit)
+        return std::nullopt;
+    return d;
 }
 
 // Weighs the outcomes of fields: every text a field can roll, with its
@@ -504,7 +571,16 @@ struct Draw::Weighing {
         const QByteArray key = (price ? "c" : "s") + sourceText(f);
         if (const auto known = fields.constFind(key); known != fields.constEnd())
             return *known;
-        const Outcomes outcomes = weigher.field(f, price);
+        std::optional<DicePrice> dice;
+        if (price)
+            dice = dicePrice(f);
+        if (dice) {
+            if (auto weight = weighDicePrice(*dice)) {
+                fields.insert(key, weight);
+                return weight;
+            }
+        }
+        const Outcomes outcomes = dice ? Outcomes() : weigher.field(f, price);
         if (weigher.failed()) {
             const QString what = price ? QStringLiteral("cost") : QStringLiteral("scarcity");
             error = weigher.tooMany
@@ -535,6 +611,60 @@ struct Draw::Weighing {
             weight->passing = std::move(passes);
         weight->pass = std::min(weight->pass, 1.0L);
         fields.insert(key, weight);
+        return weight;
+    }
+
+    // The pass chance of a dice price. Its least and greatest totals decide
+    // a row wholly inside the bounds or wholly outside them; a row that
+    // straddles a bound sums the chances of its passing totals, found by
+    // the totals that price at the bounds. Null when that is too much work.
+    std::shared_ptr<FieldWeight> weighDicePrice(const DicePrice &d)
+    {
+        const int lowest = d.dice->count, highest = d.dice->count * d.dice->sides;
+        // The first total in [from, to] for which test holds, tests holding
+        // from some total on; to + 1 for none.
+        const auto first = [&](int from, int to, const auto &test) {
+            while (from <= to) {
+                const int mid = from + (to - from) / 2;
+                if (test(mid))
+                    to = mid - 1;
+                else
+                    from = mid + 1;
+            }
+            return from;
+        };
+        const int from = !filter.minCost
+            ? lowest
+            : first(lowest, highest, [&](int total) { return *d.price(d.value(total)) >= *filter.minCost; });
+        const int to = !filter.maxCost
+            ? highest
+            : first(lowest, highest, [&](int total) { return *d.price(d.value(total)) > *filter.maxCost; })
+                - 1;
+        auto weight = std::make_shared<FieldWeight>();
+        if (from > to)
+            return weight;
+        if (from == lowest && to == highest) {
+            weight->certain = true;
+            weight->pass = 1;
+            return weight;
+        }
+        weigher.work += qint64(d.dice->count) * d.dice->count * d.dice->sides / 4 + qint64(to - from + 1) * 8;
+        if (weigher.work > MaxFilterWork) {
+            weigher.tooMuchWork = true;
+            return nullptr;
+        }
+        // Summed from the least passing total up, as the outcomes of the
+        // field would be: the chance comes out the same to the last bit.
+        const std::vector<double> &totals = diceTotals(d.dice->count, d.dice->sides);
+        for (int total = from; total <= to; ++total)
+            weight->pass += totals[std::size_t(total)];
+        if (weight->pass > 0 && weight->pass < RarelyPasses) {
+            long double running = 0;
+            weight->passing.reserve(std::size_t(to - from + 1));
+            for (int total = from; total <= to; ++total)
+                weight->passing.emplace_back(d.text(d.value(total)), running += totals[std::size_t(total)]);
+        }
+        weight->pass = std::min(weight->pass, 1.0L);
         return weight;
     }
 
