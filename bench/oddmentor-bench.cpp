@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "draw.h"
 #include "fakes.h"
+#include "formats.h"
 #include "frmsplash.h"
 #include "menu.h"
 #include "owntables.h"

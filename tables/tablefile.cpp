@@ -1,7 +1,5 @@
 #include "tablefile.h"
 
-#include "book.h"
-
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -272,27 +270,6 @@ TextFile parseText(const QByteArray &bytes)
     if (rowCount == 0)
         return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     return result;
-}
-
-QByteArray readDevice(QIODevice &device, QString &error)
-{
-    // Reads to the end, one byte past the limit at most so that a pipe that
-    // goes on and on is refused too; a pipe hands its bytes over in pieces.
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));
-        if (n < 0) {
-            error = QStringLiteral("cannot be read: %1").arg(device.errorString());
-            return QByteArray();
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, qsizetype(n));
-        if (bytes.size() > MaxTableBytes)
-            break;
-    }
-    return bytes;
 }
 
 } // namespace tables

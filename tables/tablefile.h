@@ -5,13 +5,16 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
 namespace tables {
+
+inline constexpr int MaxTableRows = 1'000'000; // in one file, all its tables together
+inline constexpr std::uint32_t MaxWeight = 1'000'000;
+inline constexpr qint64 MaxTableBytes = 64 * 1024 * 1024;
 
 // One row as written, its fields trimmed.
 struct TextRow {
@@ -48,9 +51,5 @@ std::uint32_t parseWeight(QByteArrayView text);
 // line and a byte-order mark anywhere else are refused, as are a [Name] line
 // with characters a name cannot hold and a table with no rows.
 TextFile parseText(const QByteArray &bytes);
-
-// Reads device to its end, up to one byte past MaxTableBytes; sets error
-// when it cannot be read.
-QByteArray readDevice(QIODevice &device, QString &error);
 
 } // namespace tables
