@@ -42,7 +42,7 @@ TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileNa
     case Format::Sniff:
     case Format::Tsv: break;
     }
-    return parseText(bytes);
+    return parseTsv(bytes);
 }
 
 Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format format)

@@ -13,6 +13,9 @@
 
 namespace tables {
 
+// The table language's own tab-separated text, a spreadsheet's header row
+// skipped.
+TextFile parseTsv(const QByteArray &bytes);
 // Markdown notes: every pipe table is a table, named after the heading above it.
 TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName);
 // CSV from a spreadsheet: one table.

@@ -207,6 +207,11 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     return die;
 }
 
+bool isColumnName(QByteArrayView cell)
+{
+    return roleNamed(cell) != Role::Further;
+}
+
 bool namesColumns(const std::vector<QByteArray> &cells)
 {
     return std::any_of(cells.begin(), cells.end(),

@@ -46,6 +46,9 @@ struct Grid {
     };
     std::vector<Line> rows;
 };
+// Whether a cell names a column a row has: item, scarcity, cost or weight,
+// by any of their names (Name, Rarity, Price, ...).
+bool isColumnName(QByteArrayView cell);
 // Whether a row of cells names any column: item, scarcity, cost, weight or
 // a roll; a first row that does is a header.
 bool namesColumns(const std::vector<QByteArray> &cells);

@@ -100,20 +100,6 @@ bool emptyFrom(QByteArrayView line, int n)
     return std::all_of(line.begin() + at, line.end(), [](char c) { return c == '\t' || c == ' '; });
 }
 
-// A row of column names: Item, Scarcity, Cost, Weight and the like.
-bool isHeaderRow(const QByteArrayView *fields, int count)
-{
-    static const char *const names[] = {"item", "name",  "result", "scarcity", "rarity",
-                                        "cost", "price", "value",  "weight"};
-    for (int f = 0; f < count; ++f) {
-        const QByteArray field = fields[f].toByteArray().toLower();
-        if (!field.isEmpty()
-            && std::none_of(std::begin(names), std::end(names), [&](const char *n) { return field == n; }))
-            return false;
-    }
-    return !fields[0].isEmpty();
-}
-
 // A field in double quotes, as spreadsheets write one with a comma: the
 // quotes go and doubled quotes inside become one.
 bool unquote(QByteArrayView field, QByteArray &out)
@@ -159,7 +145,7 @@ QByteArrayView trimSpaces(QByteArrayView field)
     return field;
 }
 
-TextFile parseText(const QByteArray &bytes)
+TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
 {
     if (bytes.size() > MaxTableBytes)
         return failure(0, QStringLiteral("file is larger than 64 MiB"));
@@ -239,7 +225,7 @@ TextFile parseText(const QByteArray &bytes)
                                .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
         // A spreadsheet's header row names the columns; it is no item. Only
         // the first row of a table can be one (a sheet pasted under [Name]).
-        if (result.tables.back().rows.empty() && isHeaderRow(fields, std::min(fieldCount, 4)))
+        if (result.tables.back().rows.empty() && isHeader(fields, std::min(fieldCount, 4)))
             continue;
         QByteArray unquoted[4];
         for (int f = 0; f < std::min(fieldCount, 4); ++f)

@@ -49,7 +49,10 @@ std::uint32_t parseWeight(QByteArrayView text);
 // start and CR LF line ends are accepted; blank lines and lines whose first
 // non-blank character is '#' are skipped. Control characters, a CR inside a
 // line and a byte-order mark anywhere else are refused, as are a [Name] line
-// with characters a name cannot hold and a table with no rows.
-TextFile parseText(const QByteArray &bytes);
+// with characters a name cannot hold and a table with no rows. The first
+// row of a table that isHeader takes for a row of column names is skipped:
+// the file format's rule (formats/tsv.cpp), not the language's.
+using HeaderRule = bool (*)(const QByteArrayView *fields, int count);
+TextFile parseText(const QByteArray &bytes, HeaderRule isHeader);
 
 } // namespace tables
