@@ -8,6 +8,7 @@
 #include "book.h"
 #include "commandline.h"
 #include "draw.h"
+#include "formats.h"
 #include "randomsource.h"
 #include "timing.h"
 

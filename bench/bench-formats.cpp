@@ -5,6 +5,7 @@
 // set against Python's csv module merely reading it.
 #include "book.h"
 #include "commandline.h"
+#include "formats.h"
 #include "timing.h"
 
 #include <QBuffer>

@@ -6,6 +6,7 @@
 // and prints one "name: value" line per figure; medians over repeated runs.
 #include "benchwindow.h"
 #include "book.h"
+#include "formats.h"
 #include "frmsplash.h"
 #include "owntables.h"
 #include "panes.h"

@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "draw.h"
 #include "export.h"
+#include "formats.h"
 #include "output.h"
 #include "randomsource.h"
 

@@ -4,22 +4,11 @@
 #include "roller.h"
 #include "tablefile.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
 
 namespace tables {
 
@@ -561,9 +550,8 @@ QString Loaded::message(const QString &file) const
     return (line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")) + error;
 }
 
-Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format format)
+Loaded compileBook(const TextFile &text, const QString &firstName)
 {
-    const TextFile text = parseFile(bytes, format, firstName);
     if (!text.ok())
         return refused(text.line, text.error);
     BookBuilder builder;
@@ -572,96 +560,6 @@ Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format forma
     Loaded loaded;
     loaded.book = std::make_shared<const Book>(std::move(builder.book));
     return loaded;
-}
-
-Loaded readBook(QIODevice &device, const QString &firstName, Format format)
-{
-    QString error;
-    const QByteArray bytes = readDevice(device, error);
-    if (!error.isEmpty())
-        return refused(0, error);
-    return parseBook(bytes, firstName, format);
-}
-
-Loaded readBookFile(const QString &path, Format format)
-{
-    if (format == Format::Sniff)
-        format = formatOfPath(path);
-    const QString name = QFileInfo(path).completeBaseName();
-#ifdef Q_OS_UNIX
-    // Opened by the bytes of its name, which need not be UTF-8.
-    const int fd = ::open(bytesOfPath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return refused(0,
-                       errno == ENOENT || errno == ENOTDIR
-                           ? QStringLiteral("no such file")
-                           : QStringLiteral("cannot be read: %1").arg(qt_error_string(errno)));
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat info;
-    const bool isFolder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
-    const qint64 size = S_ISREG(info.st_mode) ? qint64(info.st_size) : 0;
-#else
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refused(0, QStringLiteral("no such file"));
-    const bool isFolder = info.isDir();
-    const qint64 size = info.isFile() ? info.size() : 0;
-    QFile file(path);
-    if (!isFolder && !file.open(QIODevice::ReadOnly))
-        return refused(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
-#endif
-    if (isFolder)
-        return refused(0, QStringLiteral("is a folder, not a table file"));
-    if (size > MaxTableBytes)
-        return refused(0, QStringLiteral("file is larger than 64 MiB"));
-    return readBook(file, name, format);
-}
-
-QString pathFromBytes(QByteArrayView bytes)
-{
-    QString path;
-    path.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size();) {
-        // The longest valid UTF-8 sequence at i: 1 to 4 bytes.
-        qsizetype length = 0;
-        for (qsizetype n = 1; n <= 4 && i + n <= bytes.size() && length == 0; ++n)
-            if (bytes.sliced(i, n).isValidUtf8() && (n == 1 || (uchar(bytes[i]) >= 0xC0)))
-                length = n;
-        if (length > 0) {
-            // Decoded by hand: QString::fromUtf8 and fromUcs4 drop a U+FEFF they start with.
-            char32_t code = length == 1 ? uchar(bytes[i]) : uchar(bytes[i]) & (0x7F >> length);
-            for (qsizetype k = 1; k < length; ++k)
-                code = (code << 6) | (uchar(bytes[i + k]) & 0x3F);
-            if (QChar::requiresSurrogates(code)) {
-                path += QChar(QChar::highSurrogate(code));
-                path += QChar(QChar::lowSurrogate(code));
-            } else {
-                path += QChar(char16_t(code));
-            }
-            i += length;
-        } else {
-            path += QChar(char16_t(0xDC00 + uchar(bytes[i])));
-            ++i;
-        }
-    }
-    return path;
-}
-
-QByteArray bytesOfPath(const QString &path)
-{
-    QByteArray bytes;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const char16_t u = path[i].unicode();
-        const bool lone = u >= 0xDC80 && u <= 0xDCFF && (i == 0 || !path[i - 1].isHighSurrogate());
-        if (lone) {
-            bytes += path.sliced(from, i - from).toUtf8();
-            bytes += char(u - 0xDC00);
-            from = i + 1;
-        }
-    }
-    return bytes + path.sliced(from).toUtf8();
 }
 
 std::shared_ptr<const Book> builtInBook()

@@ -1,17 +1,19 @@
-// The referee's own tables: a table file read, its rolls compiled and every
-// reference to another table resolved, ready to roll. The seven built-in
-// tables are part of every book, so a file's rows can roll on them.
+// The referee's own tables: the table language. A file's rows (tablefile.h)
+// compiled, every reference to another table resolved, ready to roll and to
+// filter (draw.h). The seven built-in tables are part of every book, so a
+// file's rows can roll on them. Builds on roller/ and catalogue/ and
+// includes nothing above them; the readers of files in every format live
+// in formats/ and come down here once, through compileBook.
 #pragma once
 
-#include "formats.h"
 #include "randomsource.h"
 #include "roller.h"
+#include "tablefile.h"
 #include "weighted.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
-#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
@@ -20,9 +22,6 @@
 
 namespace tables {
 
-inline constexpr int MaxTableRows = 1'000'000; // in one file, all its tables together
-inline constexpr std::uint32_t MaxWeight = 1'000'000;
-inline constexpr qint64 MaxTableBytes = 64 * 1024 * 1024;
 inline constexpr int MaxDepth = 16; // tables in the longest chain of references
 inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
 
@@ -93,21 +92,11 @@ struct Loaded {
     QString message(const QString &file) const;
 };
 
-// Reads a book from the bytes of a table file in format (Sniff reads the
-// content to decide). firstName names the rows before the first [Name]
-// line (the file's name without its extension).
-Loaded parseBook(const QByteArray &bytes, const QString &firstName, Format format = Format::Tsv);
-// Reads a device (standard input, say) to its end and parses it.
-Loaded readBook(QIODevice &device, const QString &firstName, Format format = Format::Tsv);
-// Reads the file at path, refusing missing, unreadable and oversized files
-// and folders. The first table is named after the file. Sniff takes the
-// format from the file's suffix, or from its content for any other.
-Loaded readBookFile(const QString &path, Format format = Format::Sniff);
-// A file name as the system gives it, in bytes, and back. Bytes that are
-// not UTF-8 (a name from a Latin-1 system, say) are kept as the code points
-// U+DC80 to U+DCFF, so such a file can still be named, opened and shown.
-QString pathFromBytes(QByteArrayView bytes);
-QByteArray bytesOfPath(const QString &path);
+// Compiles the rows a reader gave (formats/ holds the readers): every roll
+// in them compiled, every name resolved. The file's refusal, if it was
+// refused, comes back as the book's. firstName names the rows before the
+// first [Name] line (the file's name without its extension).
+Loaded compileBook(const TextFile &text, const QString &firstName);
 
 // A book of the seven built-in tables alone.
 std::shared_ptr<const Book> builtInBook();

@@ -1,7 +1,5 @@
 #include "tablefile.h"
 
-#include "book.h"
-
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -102,20 +100,6 @@ bool emptyFrom(QByteArrayView line, int n)
     return std::all_of(line.begin() + at, line.end(), [](char c) { return c == '\t' || c == ' '; });
 }
 
-// A row of column names: Item, Scarcity, Cost, Weight and the like.
-bool isHeaderRow(const QByteArrayView *fields, int count)
-{
-    static const char *const names[] = {"item", "name",  "result", "scarcity", "rarity",
-                                        "cost", "price", "value",  "weight"};
-    for (int f = 0; f < count; ++f) {
-        const QByteArray field = fields[f].toByteArray().toLower();
-        if (!field.isEmpty()
-            && std::none_of(std::begin(names), std::end(names), [&](const char *n) { return field == n; }))
-            return false;
-    }
-    return !fields[0].isEmpty();
-}
-
 // A field in double quotes, as spreadsheets write one with a comma: the
 // quotes go and doubled quotes inside become one.
 bool unquote(QByteArrayView field, QByteArray &out)
@@ -161,7 +145,7 @@ QByteArrayView trimSpaces(QByteArrayView field)
     return field;
 }
 
-TextFile parseText(const QByteArray &bytes)
+TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
 {
     if (bytes.size() > MaxTableBytes)
         return failure(0, QStringLiteral("file is larger than 64 MiB"));
@@ -241,7 +225,7 @@ TextFile parseText(const QByteArray &bytes)
                                .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
         // A spreadsheet's header row names the columns; it is no item. Only
         // the first row of a table can be one (a sheet pasted under [Name]).
-        if (result.tables.back().rows.empty() && isHeaderRow(fields, std::min(fieldCount, 4)))
+        if (result.tables.back().rows.empty() && isHeader(fields, std::min(fieldCount, 4)))
             continue;
         QByteArray unquoted[4];
         for (int f = 0; f < std::min(fieldCount, 4); ++f)
@@ -272,27 +256,6 @@ TextFile parseText(const QByteArray &bytes)
     if (rowCount == 0)
         return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     return result;
-}
-
-QByteArray readDevice(QIODevice &device, QString &error)
-{
-    // Reads to the end, one byte past the limit at most so that a pipe that
-    // goes on and on is refused too; a pipe hands its bytes over in pieces.
-    QByteArray bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));
-        if (n < 0) {
-            error = QStringLiteral("cannot be read: %1").arg(device.errorString());
-            return QByteArray();
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, qsizetype(n));
-        if (bytes.size() > MaxTableBytes)
-            break;
-    }
-    return bytes;
 }
 
 } // namespace tables

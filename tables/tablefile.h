@@ -5,13 +5,16 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
 namespace tables {
+
+inline constexpr int MaxTableRows = 1'000'000; // in one file, all its tables together
+inline constexpr std::uint32_t MaxWeight = 1'000'000;
+inline constexpr qint64 MaxTableBytes = 64 * 1024 * 1024;
 
 // One row as written, its fields trimmed.
 struct TextRow {
@@ -46,11 +49,10 @@ std::uint32_t parseWeight(QByteArrayView text);
 // start and CR LF line ends are accepted; blank lines and lines whose first
 // non-blank character is '#' are skipped. Control characters, a CR inside a
 // line and a byte-order mark anywhere else are refused, as are a [Name] line
-// with characters a name cannot hold and a table with no rows.
-TextFile parseText(const QByteArray &bytes);
-
-// Reads device to its end, up to one byte past MaxTableBytes; sets error
-// when it cannot be read.
-QByteArray readDevice(QIODevice &device, QString &error);
+// with characters a name cannot hold and a table with no rows. The first
+// row of a table that isHeader takes for a row of column names is skipped:
+// the file format's rule (formats/tsv.cpp), not the language's.
+using HeaderRule = bool (*)(const QByteArrayView *fields, int count);
+TextFile parseText(const QByteArray &bytes, HeaderRule isHeader);
 
 } // namespace tables

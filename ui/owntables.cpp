@@ -1,6 +1,7 @@
 #include "owntables.h"
 
 #include "appinfo.h"
+#include "formats.h"
 #include "tablesmenu.h"
 
 #include <QAbstractScrollArea>

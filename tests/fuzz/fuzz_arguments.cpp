@@ -9,6 +9,7 @@
 // options.
 #include "book.h"
 #include "clirun.h"
+#include "formats.h"
 #include "fuzzcheck.h"
 
 #include <QJsonDocument>

@@ -9,6 +9,7 @@
 // always passes: its scarcity folded the Unicode way, checked here apart.
 #include "book.h"
 #include "draw.h"
+#include "formats.h"
 #include "fuzzcheck.h"
 #include "randomsource.h"
 

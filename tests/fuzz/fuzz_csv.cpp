@@ -1,8 +1,8 @@
 // Feeds the CSV reader. Besides the reader's checks, the records it splits
 // a file into are written again with every field quoted, the way RFC 4180
 // has it, and split again: the same fields must come back.
-#include "formats.h"
 #include "readercheck.h"
+#include "readers.h"
 
 #include <cstdint>
 

@@ -2,6 +2,7 @@
 // result's line); Qt's parser is the model: a file this reader takes as
 // tables must be JSON to Qt as well.
 #include "readercheck.h"
+#include "readers.h"
 
 #include <QJsonDocument>
 

@@ -12,6 +12,7 @@
 #include "book.h"
 #include "clirun.h"
 #include "draw.h"
+#include "formats.h"
 #include "fuzzcheck.h"
 #include "output.h"
 

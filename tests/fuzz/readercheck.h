@@ -8,6 +8,7 @@
 #include "book.h"
 #include "draw.h"
 #include "export.h"
+#include "formats.h"
 #include "fuzzcheck.h"
 
 #include <QStringList>

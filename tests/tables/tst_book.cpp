@@ -3,6 +3,7 @@
 // the rolls come out in the proportions the chances promise.
 #include "book.h"
 #include "draw.h"
+#include "formats.h"
 #include "scripted.h"
 
 #include <QtTest>

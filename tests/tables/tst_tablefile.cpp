@@ -1,5 +1,6 @@
 #include "book.h"
 #include "catalogue.h"
+#include "formats.h"
 #include "output.h"
 
 #include <QtTest>

@@ -1,7 +1,6 @@
-// The formats a table file may come in besides tab-separated text: Markdown
-// pipe tables, CSV from a spreadsheet and virtual-tabletop roll tables in
-// JSON. Each reader gives the same TextFile as a .tsv does, so loading,
-// rolling, filtering, checking and reloading stay one path.
+// The rules of a table's shape that several formats share: which row is a
+// header, which column is a roll and what die it names, how ranges and open
+// ends become weights, and how a cell's text is made ready for a row.
 #pragma once
 
 #include "tablefile.h"
@@ -9,7 +8,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -18,43 +16,8 @@
 
 namespace tables {
 
-// Sniff reads the content to decide.
-enum class Format { Sniff, Tsv, Markdown, Csv, Json };
-
-// "tsv", "md", "csv" or "json"; nullopt for anything else.
-std::optional<Format> formatNamed(QStringView name);
-// The format a file's suffix names (.tsv .oddt .md .markdown .csv .json);
-// Sniff for any other.
-Format formatOfPath(const QString &path);
-// The format the bytes look like: a JSON object or array, a Markdown pipe
-// table, comma- or semicolon-separated lines without tabs, else tab-separated.
-Format sniffFormat(QByteArrayView bytes);
-// The suffixes of table files, without the dot: every place that looks for
-// table files by name (the tables folder, the file dialog) uses these.
-const QStringList &tableFileSuffixes();
-// "*.tsv", "*.oddt", ... for QDir and the file dialog.
-QStringList tableFilePatterns();
-
-// Reads bytes in the given format (Sniff decides first). fileName (without
-// its suffix) names tables that have no name of their own.
-TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileName);
-
 // A file refused on line (0 for the whole file) for reason.
 TextFile refusal(int line, const QString &reason);
-
-TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName);
-TextFile parseCsv(const QByteArray &bytes, const QString &fileName);
-TextFile parseRollTables(const QByteArray &bytes, const QString &fileName);
-
-// CSV records as cells, RFC 4180: quoted fields, doubled quotes, separators
-// and line breaks inside quotes. line is where each record starts.
-struct CsvRecord {
-    std::vector<QByteArray> cells;
-    int line = 0;
-};
-// Splits bytes (without a byte-order mark) into records; sets error and
-// errorLine for a quoted field that is never closed.
-std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QString &error, int &errorLine);
 
 // A die as a roll header or a roll-table formula names it: NdM, NdM+K,
 // NdM-K, d% and d66 (two d6 read as tens and units).
@@ -83,6 +46,9 @@ struct Grid {
     };
     std::vector<Line> rows;
 };
+// Whether a cell names a column a row has: item, scarcity, cost or weight,
+// by any of their names (Name, Rarity, Price, ...).
+bool isColumnName(QByteArrayView cell);
 // Whether a row of cells names any column: item, scarcity, cost, weight or
 // a roll; a first row that does is a header.
 bool namesColumns(const std::vector<QByteArray> &cells);

@@ -1,6 +1,9 @@
 // CSV as spreadsheets save it: RFC 4180, a comma or a semicolon between
 // fields, UTF-8 with or without a byte-order mark. One table per file.
-#include "formats.h"
+#include "readers.h"
+#include "shape.h"
+
+#include <QList>
 
 #include <algorithm>
 #include <cstring>

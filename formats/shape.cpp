@@ -1,8 +1,7 @@
-#include "formats.h"
+#include "shape.h"
 
 #include "book.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -138,108 +137,6 @@ TextFile refusal(int line, const QString &reason)
     return file;
 }
 
-std::optional<Format> formatNamed(QStringView name)
-{
-    if (name == u"tsv")
-        return Format::Tsv;
-    if (name == u"md")
-        return Format::Markdown;
-    if (name == u"csv")
-        return Format::Csv;
-    if (name == u"json")
-        return Format::Json;
-    return std::nullopt;
-}
-
-const QStringList &tableFileSuffixes()
-{
-    static const QStringList suffixes{QStringLiteral("tsv"), QStringLiteral("oddt"),
-                                      QStringLiteral("md"),  QStringLiteral("markdown"),
-                                      QStringLiteral("csv"), QStringLiteral("json")};
-    return suffixes;
-}
-
-QStringList tableFilePatterns()
-{
-    QStringList patterns;
-    for (const QString &suffix : tableFileSuffixes())
-        patterns << QStringLiteral("*.") + suffix;
-    return patterns;
-}
-
-Format formatOfPath(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"tsv" || suffix == u"oddt")
-        return Format::Tsv;
-    if (suffix == u"md" || suffix == u"markdown")
-        return Format::Markdown;
-    if (suffix == u"csv")
-        return Format::Csv;
-    if (suffix == u"json")
-        return Format::Json;
-    return Format::Sniff;
-}
-
-Format sniffFormat(QByteArrayView bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    qsizetype i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
-        ++i;
-    if (i < bytes.size() && bytes[i] == '{')
-        return Format::Json;
-    if (i < bytes.size() && bytes[i] == '[') {
-        // A JSON array of roll tables; "[Name]" starts a table of a .tsv.
-        qsizetype j = i + 1;
-        while (j < bytes.size()
-               && (bytes[j] == ' ' || bytes[j] == '\n' || bytes[j] == '\r' || bytes[j] == '\t'))
-            ++j;
-        if (j == bytes.size() || bytes[j] == '{' || bytes[j] == ']')
-            return Format::Json;
-    }
-    // A Markdown table has a delimiter row: "|---|:--:|" or "--- | ---",
-    // in a quote or not.
-    static thread_local const QRegularExpression delimiter(
-        QStringLiteral("^[ \\t>]*\\|?[ \\t]*:?-+:?[ \\t]*(\\|[ \\t]*:?-+:?[ \\t]*)+\\|?[ \\t]*$|"
-                       "^[ \\t>]*\\|[ \\t]*:?-+:?[ \\t]*\\|[ \\t]*$"),
-        QRegularExpression::MultilineOption);
-    const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024));
-    if (delimiter.match(QString::fromUtf8(head)).hasMatch())
-        return Format::Markdown;
-    // The first line that is neither blank nor a comment: tabs make it a
-    // .tsv, a comma or semicolon without tabs a CSV.
-    for (QByteArrayView line : QByteArray(head.data(), head.size()).split('\n')) {
-        line = trimSpaces(line);
-        if (line.isEmpty() || line.startsWith('#') || line == "\r")
-            continue;
-        if (!line.contains('\t') && (line.contains(',') || line.contains(';')))
-            return Format::Csv;
-        break;
-    }
-    return Format::Tsv;
-}
-
-TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileName)
-{
-    if (bytes.size() > MaxTableBytes) {
-        TextFile file;
-        refuse(file, 0, QStringLiteral("file is larger than 64 MiB"));
-        return file;
-    }
-    if (format == Format::Sniff)
-        format = sniffFormat(bytes);
-    switch (format) {
-    case Format::Markdown: return parseMarkdown(bytes, fileName);
-    case Format::Csv: return parseCsv(bytes, fileName);
-    case Format::Json: return parseRollTables(bytes, fileName);
-    case Format::Sniff:
-    case Format::Tsv: break;
-    }
-    return parseText(bytes);
-}
-
 std::uint64_t Die::outcomes() const
 {
     return ways.empty() ? std::uint64_t(highest - lowest + 1)
@@ -308,6 +205,11 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
     die.ways = std::move(ways);
     die.highest = die.lowest + qint64(die.ways.size()) - 1;
     return die;
+}
+
+bool isColumnName(QByteArrayView cell)
+{
+    return roleNamed(cell) != Role::Further;
 }
 
 bool namesColumns(const std::vector<QByteArray> &cells)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "book.h"
-#include "formats.h"
+#include "sniff.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

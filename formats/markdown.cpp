@@ -1,9 +1,8 @@
 // Markdown notes: every pipe table of the file is a table, named after the
 // nearest heading above it; prose, lists, code blocks and front matter are
 // skipped.
-#include "formats.h"
-
-#include "book.h"
+#include "readers.h"
+#include "shape.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "export.h"
 
 #include "draw.h"
+#include "shape.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,8 @@
 // Virtual-tabletop roll tables in JSON: one table object or an array of
 // them, each with a formula and results that cover ranges of it. Read by a
 // small parser of its own so every result keeps the line it is on.
-#include "formats.h"
-
-#include "book.h"
+#include "readers.h"
+#include "shape.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,36 @@
+// One reader per format besides the table language's own .tsv text: each
+// gives the same TextFile as a .tsv does, so loading, rolling, filtering,
+// checking and reloading stay one path.
+#pragma once
+
+#include "tablefile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+namespace tables {
+
+// The table language's own tab-separated text, a spreadsheet's header row
+// skipped.
+TextFile parseTsv(const QByteArray &bytes);
+// Markdown notes: every pipe table is a table, named after the heading above it.
+TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName);
+// CSV from a spreadsheet: one table.
+TextFile parseCsv(const QByteArray &bytes, const QString &fileName);
+// Virtual-tabletop roll tables in JSON: one table object or an array of them.
+TextFile parseRollTables(const QByteArray &bytes, const QString &fileName);
+
+// CSV records as cells, RFC 4180: quoted fields, doubled quotes, separators
+// and line breaks inside quotes. line is where each record starts.
+struct CsvRecord {
+    std::vector<QByteArray> cells;
+    int line = 0;
+};
+// Splits bytes (without a byte-order mark) into records; sets error and
+// errorLine for a quoted field that is never closed.
+std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QString &error, int &errorLine);
+
+} // namespace tables
