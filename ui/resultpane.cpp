@@ -1,9 +1,5 @@
 #include "resultpane.h"
 
-#include "rowcommands.h"
-#include "rowedits.h"
-
-#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -23,6 +19,26 @@ ResultPane *paneOf(QObject *source)
 
 } // namespace
 
+// Tells the watcher, for as long as it lives, that the pane's text may change.
+class ResultPane::Editing {
+public:
+    explicit Editing(ResultPane *pane) : m_watcher(pane->m_watcher)
+    {
+        if (m_watcher)
+            m_watcher->editStarts(pane);
+    }
+    ~Editing()
+    {
+        if (m_watcher)
+            m_watcher->editEnds();
+    }
+    Editing(const Editing &) = delete;
+    Editing &operator=(const Editing &) = delete;
+
+private:
+    PaneWatcher *m_watcher;
+};
+
 ResultPane::ResultPane(QWidget *parent) : QPlainTextEdit(parent) {}
 
 bool ResultPane::event(QEvent *event)
@@ -41,7 +57,7 @@ bool ResultPane::event(QEvent *event)
 
 void ResultPane::keyPressEvent(QKeyEvent *event)
 {
-    const RowEdits::UserEdit edit(m_edits, this);
+    const Editing edit(this);
     // Shift+Return would break the line inside the row: it breaks the row.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && event->modifiers().testFlag(Qt::ShiftModifier)) {
@@ -56,7 +72,7 @@ void ResultPane::keyPressEvent(QKeyEvent *event)
 
 void ResultPane::inputMethodEvent(QInputMethodEvent *event)
 {
-    const RowEdits::UserEdit edit(m_edits, this);
+    const Editing edit(this);
     QPlainTextEdit::inputMethodEvent(event);
 }
 
@@ -93,7 +109,7 @@ void ResultPane::dropEvent(QDropEvent *event)
         // dropped: the toolkit does both in one change, which tells neither
         // what was cut nor where, so they are made here, as one step.
         {
-            const RowEdits::UserEdit edit(m_edits, this);
+            const Editing edit(this);
             QTextCursor(selection).removeSelectedText();
             setTextCursor(at);
             insertFromMimeData(event->mimeData());
@@ -105,7 +121,7 @@ void ResultPane::dropEvent(QDropEvent *event)
         return;
     }
     {
-        const RowEdits::UserEdit edit(m_edits, this);
+        const Editing edit(this);
         QPlainTextEdit::dropEvent(event);
     }
     copyFromOtherPane(event);
@@ -132,7 +148,7 @@ void ResultPane::mouseMoveEvent(QMouseEvent *event)
         // The move that starts a drag returns once the text is dropped; text
         // moved into another program is taken out of the pane before that,
         // and is one step with its rows.
-        const RowEdits::UserEdit edit(m_edits, this);
+        const Editing edit(this);
         QPlainTextEdit::mouseMoveEvent(event);
     }
     if (!QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)) {
@@ -161,23 +177,15 @@ void ResultPane::insertFromMimeData(const QMimeData *source)
             c = QLatin1Char('\n');
     QMimeData plain;
     plain.setText(text);
-    const RowEdits::UserEdit edit(m_edits, this);
+    const Editing edit(this);
     QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void ResultPane::focusInEvent(QFocusEvent *event)
 {
-    if (m_edits)
-        m_edits->setCurrent(this);
+    if (m_watcher)
+        m_watcher->paneFocused(this);
     QPlainTextEdit::focusInEvent(event);
-}
-
-void ResultPane::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (m_commands)
-        m_commands->showContextMenu(this, event->globalPos());
-    else
-        QPlainTextEdit::contextMenuEvent(event);
 }
 
 } // namespace ui

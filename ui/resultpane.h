@@ -7,17 +7,28 @@
 
 namespace ui {
 
-class RowCommands;
-class RowEdits;
+class ResultPane;
 
-// A plain text box that tells its RowEdits before it changes its text, so
-// that what an edit removes is known, and that keeps every row on one line
-// (Shift+Return and pasted line or paragraph separators break rows as
-// Return does). Its context menu is that of its RowCommands.
+// Told by a pane before its text changes and when it takes the focus, so
+// that what an edit removes is known (RowEdits keeps the panes level so).
+class PaneWatcher {
+public:
+    virtual void editStarts(ResultPane *pane) = 0;
+    virtual void editEnds() = 0;
+    virtual void paneFocused(ResultPane *pane) = 0;
+
+protected:
+    ~PaneWatcher() = default;
+};
+
+// A plain text box that tells its watcher before it changes its text and
+// that keeps every row on one line (Shift+Return and pasted line or
+// paragraph separators break rows as Return does).
 class ResultPane final : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit ResultPane(QWidget *parent = nullptr);
+    void setWatcher(PaneWatcher *watcher) { m_watcher = watcher; }
 
 protected:
     bool event(QEvent *event) override;
@@ -31,15 +42,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void focusInEvent(QFocusEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    friend class RowCommands;
-    friend class RowEdits;
+    class Editing;
     void copyFromOtherPane(QDropEvent *event);
 
-    RowEdits *m_edits = nullptr;
-    RowCommands *m_commands = nullptr;
+    PaneWatcher *m_watcher = nullptr;
     bool m_mayDrag = false; // the left button went down inside the selection
     QPointF m_pressedAt;
 };

@@ -33,8 +33,12 @@ std::vector<RowFields> touched(const RowEdits &edits)
 RowCommands::RowCommands(QWidget *window, RowEdits *edits, const std::array<ResultPane *, 3> &panes)
     : QObject(window), m_edits(edits)
 {
-    for (ResultPane *pane : panes)
-        pane->m_commands = this;
+    for (ResultPane *pane : panes) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        // A scroll area gives the position in its viewport's coordinates.
+        connect(pane, &QWidget::customContextMenuRequested, this,
+                [this, pane](const QPoint &at) { showContextMenu(pane, pane->viewport()->mapToGlobal(at)); });
+    }
     const auto action = [&](const char *name, const QString &text, const QList<QKeySequence> &keys,
                             void (RowCommands::*slot)()) {
         QAction *a = windowAction(window, this, name, text, keys);

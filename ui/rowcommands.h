@@ -29,7 +29,6 @@ public:
     void deleteRows();
 
 private:
-    friend class ResultPane;
     // The pane's context menu: the history, the pane's own text commands
     // and the row commands.
     void showContextMenu(ResultPane *pane, const QPoint &at);

@@ -1,7 +1,5 @@
 #include "rowedits.h"
 
-#include "resultpane.h"
-
 #include <QAction>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -95,7 +93,7 @@ RowEdits::RowEdits(QWidget *window, const std::array<ResultPane *, 3> &panes, Re
     setObjectName(QStringLiteral("rowEdits"));
     for (int i = 0; i < 3; ++i) {
         ResultPane *pane = m_panes[std::size_t(i)];
-        pane->m_edits = this;
+        pane->setWatcher(this);
         // The window keeps the one history; the panes keep none of their own.
         pane->document()->setUndoRedoEnabled(false);
         watch(pane->document(), i);
@@ -144,19 +142,28 @@ void RowEdits::watch(QTextDocument *document, int pane)
     });
 }
 
+void RowEdits::editStarts(ResultPane *pane)
+{
+    if (m_group++ == 0)
+        m_grouped = false;
+    aboutToEdit(pane);
+}
+
+void RowEdits::editEnds()
+{
+    --m_group;
+}
+
 RowEdits::UserEdit::UserEdit(RowEdits *edits, ResultPane *pane) : m_edits(edits)
 {
-    if (!m_edits)
-        return;
-    if (m_edits->m_group++ == 0)
-        m_edits->m_grouped = false;
-    m_edits->aboutToEdit(pane);
+    if (m_edits)
+        m_edits->editStarts(pane);
 }
 
 RowEdits::UserEdit::~UserEdit()
 {
     if (m_edits)
-        --m_edits->m_group;
+        m_edits->editEnds();
 }
 
 void RowEdits::aboutToEdit(ResultPane *pane)

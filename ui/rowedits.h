@@ -3,6 +3,7 @@
 // The row commands (rowcommands.h) work on the rows through it.
 #pragma once
 
+#include "resultpane.h"
 #include "roller.h"
 
 #include <QObject>
@@ -21,8 +22,6 @@ class QAction;
 class QTextDocument;
 
 namespace ui {
-
-class ResultPane;
 
 // An action named name on window, owned by owner, whose keys work wherever
 // the focus is in window.
@@ -44,7 +43,7 @@ struct RowOrigin {
 // other two panes add or join the same rows, and all of it becomes one step
 // of the window's history. Each row remembers the table it was rolled from
 // as a two-byte number, for Reroll.
-class RowEdits final : public QObject {
+class RowEdits final : public QObject, public PaneWatcher {
     Q_OBJECT
 public:
     // Rolls count rows from origin into panes; false when the table is gone.
@@ -89,8 +88,14 @@ public:
     void insertRow(int row);
     void deleteRows(int first, int last);
 
-    // Open while a pane handles one user action that may edit its text:
-    // what it changes is one step.
+    // A pane's user action that may edit its text, from start to end, is one
+    // step; the pane last in focus is the one the row commands work on.
+    void editStarts(ResultPane *pane) override;
+    void editEnds() override;
+    void paneFocused(ResultPane *pane) override { setCurrent(pane); }
+
+    // Open while a command edits a pane as a user action would: what it
+    // changes is one step.
     class UserEdit {
     public:
         UserEdit(RowEdits *edits, ResultPane *pane);
