@@ -1,3 +1,7 @@
+// app/: the thin main (main.cpp), which runs the command line itself and
+// opens the windows through this entry point, and the desktop files and
+// packaging. It may include everything below it.
+//
 // The windowed program: everything that needs a display, kept apart from the
 // command line so that a roll from the shell never loads the desktop's
 // libraries.

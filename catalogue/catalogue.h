@@ -1,3 +1,7 @@
+// catalogue/: the seven compiled-in item tables (tables/*.inc), plain C++ at
+// the bottom of every dependency; it includes nothing of the project.
+// Entry points: table(category) and the ItemTable and ItemRow types here.
+//
 // The seven compiled-in item tables. Read-only, constant-time lookups.
 #pragma once
 

@@ -1,5 +1,8 @@
-// The program's command-line face: rolls from the same tables through the
-// same roller and prints to standard output, with no window and no display.
+// cli/: the program's command-line face: rolls from the same tables through
+// the same roller and prints to standard output, with no window and no
+// display. Qt Core only; includes formats/, tables/ and what lies below.
+// Entry points: wantsCommandLine and runOnStandardStreams here; the output
+// formats in output.h.
 #pragma once
 
 #include <QIODevice>

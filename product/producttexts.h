@@ -1,3 +1,7 @@
+// product/: the version (appinfo.h, made from the project's version) and the
+// product's texts, at the bottom of every dependency: it includes nothing of
+// the project. Entry points: AppInfo and the constants here.
+//
 // The product's own names and notices, each shown in several places and
 // always as the same text.
 #pragma once

@@ -1,3 +1,6 @@
+// report/: the saved report, its text (here) and the all-or-nothing writer
+// (reportfile.h). Includes product/ only; Qt Core for the writer.
+//
 // The text of the saved report, built from the three panes' whole texts.
 #pragma once
 

@@ -1,3 +1,8 @@
+// roller/: the batch size, the roller that fills the result panes, weighted
+// draws and the random source and clock it is given. Includes catalogue/ only.
+// Entry points: Roller::RollItems and BatchSize here, WeightedRows
+// (weighted.h) and RandomSource (randomsource.h).
+//
 // Rolls a batch of rows from one item table into the three result panes.
 #pragma once
 

@@ -1,5 +1,5 @@
 // ui/: the program's windows, in Qt Widgets. It may include Qt and the
-// libraries below it (product, catalogue, roller, tables, report); nothing
+// libraries below it (product, catalogue, roller, tables, formats, report); nothing
 // below includes it. Its entry points: frmSplash (frmsplash.h), the window
 // the program opens with, and Menu, here, the main window it hands over to.
 // The rows of the result panes live in rowedits.h, the referee's own tables
