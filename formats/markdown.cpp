@@ -2,6 +2,7 @@
 // nearest heading above it. md4c reads the file as CommonMark with GitHub's
 // tables, so code, HTML blocks, quotes, lists and headings are what Markdown
 // makes of them; the cells come out with their inline formatting reduced.
+#include "layout.h"
 #include "readers.h"
 #include "shape.h"
 
@@ -106,8 +107,8 @@ private:
     int textLine = 0;              // the line of its first text, 0 before it
     const char *lastEnd = nullptr; // where the last text ended in the file
     int imageDepth = 0, strongDepth = 0;
-    qsizetype wikiStart = 0;  // where the text of a wiki link began
-    bool allStrong = true;    // every text of the cell in bold
+    qsizetype wikiStart = 0; // where the text of a wiki link began
+    bool allStrong = true;   // every text of the cell in bold
 
     QString heading;    // the nearest heading above, as a name
     QString headingDie; // a die the heading names
@@ -337,11 +338,17 @@ void Reader::endTable()
     // A column headed "Roll" or "Die" that names no die takes the one the
     // author named nearest above the table: in the two lines above, or in
     // the heading.
+    // The text just above the table: the last paragraph, when it ends
+    // within two lines of the table.
+    QString above;
     QString die;
-    const QList<QByteArray> lines = proseLastLine > 0 ? prose.split('\n') : QList<QByteArray>();
-    for (qsizetype l = lines.size() - 1; l >= 0 && die.isEmpty(); --l)
-        if (proseLastLine - int(lines.size() - 1 - l) >= tableLine - 2)
-            die = lastDieIn(QString::fromUtf8(lines[l]));
+    if (proseLastLine > 0 && proseLastLine >= tableLine - 2) {
+        above = QString::fromUtf8(prose);
+        const QList<QByteArray> lines = prose.split('\n');
+        for (qsizetype l = lines.size() - 1; l >= 0 && die.isEmpty(); --l)
+            if (proseLastLine - int(lines.size() - 1 - l) >= tableLine - 2)
+                die = lastDieIn(QString::fromUtf8(lines[l]));
+    }
     if (die.isEmpty())
         die = headingDie;
     if (!die.isEmpty() && std::none_of(grid.header.begin(), grid.header.end(), [](const QByteArray &h) {
@@ -349,11 +356,22 @@ void Reader::endTable()
         }))
         for (QByteArray &h : grid.header) {
             const QByteArray label = h.trimmed().toLower();
-            if (label == "roll" || label == "rolls" || label == "die" || label == "dice" || label == "#") {
+            if (label == "roll" || label == "rolls" || label == "die" || label == "dice" || label == "#")
                 h = die.toUtf8();
-                break;
-            }
         }
+    if (!unfoldD66Grid(grid))
+        joinHalves(grid);
+    if (rollsEachColumn(above, int(grid.header.size()) - 1)) {
+        const std::vector<Grid> grids = splitColumns(grid, file, fileName);
+        for (const Grid &g : grids)
+            if (file.ok())
+                addGrid(g, file);
+        if (!grids.empty()) {
+            prose.clear();
+            proseLastLine = 0;
+            return;
+        }
+    }
     addGrid(grid, file);
     prose.clear();
     proseLastLine = 0;
@@ -436,7 +454,9 @@ void Reader::normalise(qsizetype from)
             && header.contains('|')) {
             const QByteArrayView prefix = line.first(body.data() - line.data());
             const QByteArrayView above = unquoted(before);
-            const bool glued = !above.isEmpty() && !above.startsWith('#');
+            // Text goes on over a table that follows it; a heading or an HTML
+            // block's tag does not.
+            const bool glued = !above.isEmpty() && !above.startsWith('#') && !above.startsWith('<');
             bool shortCells = false;
             QByteArray row = prefix.toByteArray();
             for (const QByteArray &cell : body.toByteArray().split('|')) {
