@@ -68,6 +68,29 @@ void collapseSpaces(QByteArray &text)
         }
 }
 
+// A code span of the dice roller plugin of a note-taking tool from its
+// start in text: "dice: 2d6+1" is the roll {2d6+1}; "dice: [[Note#^block]]"
+// (a roll on a table elsewhere) the name of the note.
+void diceRollerSpan(QByteArray &text, qsizetype start)
+{
+    const QByteArray span = text.mid(start).trimmed();
+    if (!span.startsWith("dice:"))
+        return;
+    QByteArray roll = span.sliced(5).trimmed();
+    static thread_local const QRegularExpression arithmetic(
+        QStringLiteral("^[0-9dD+\\-*/() ]*[dD][0-9]+[0-9dD+\\-*/() ]*$"));
+    text.truncate(start);
+    if (arithmetic.match(QString::fromLatin1(roll)).hasMatch()) {
+        text += '{' + roll.replace(' ', "") + '}';
+        return;
+    }
+    if (roll.startsWith("[[") && roll.endsWith("]]"))
+        roll = roll.sliced(2, roll.size() - 4);
+    if (const qsizetype hash = roll.indexOf('#'); hash >= 0)
+        roll.truncate(hash);
+    text += roll.trimmed();
+}
+
 class Reader {
 public:
     Reader(const QByteArray &fileBytes, const QString &name)
@@ -108,6 +131,7 @@ private:
     const char *lastEnd = nullptr; // where the last text ended in the file
     int imageDepth = 0, strongDepth = 0;
     qsizetype wikiStart = 0; // where the text of a wiki link began
+    qsizetype codeStart = 0; // and of a code span
     bool allStrong = true;   // every text of the cell in bold
 
     QString heading;    // the nearest heading above, as a name
@@ -217,6 +241,12 @@ void Reader::onSpan(MD_SPANTYPE type, bool enter)
         } else if (const qsizetype bar = text.lastIndexOf('|'); bar >= wikiStart) {
             text.remove(wikiStart, bar + 1 - wikiStart);
         }
+        break;
+    case MD_SPAN_CODE:
+        if (enter)
+            codeStart = text.size();
+        else
+            diceRollerSpan(text, codeStart);
         break;
     default: break; // links and struck text keep their text
     }

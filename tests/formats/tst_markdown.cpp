@@ -81,9 +81,11 @@ void TestMarkdown::shapes_data()
         << QByteArray(
                "| Item |\n|---|\n| _Rope_ and __net__ |\n| snake_case ~~old~~ ==new== \\*3 |\n"
                "| ![map](map.png)Chart |\n| <p>Rope</p><p>coil</p> |\n| `a|b` code |\n"
-               "| &eacute;&NotEqualTilde;&amp;&frac12; |\n| {1d6*10} or {2d6*5} gp |\n| [[Note\\|Label]] |\n")
+               "| &eacute;&NotEqualTilde;&amp;&frac12; |\n| {1d6*10} or {2d6*5} gp |\n| [[Note\\|Label]] |\n"
+               "| `dice: 1d10` flumphs, `dice: [[Tables#^names]]` |\n")
         << QStringList{"t: Rope and net|1, snake_case old new *3|1, Chart|1, Rope coil|1, a|b code|1, "
-                       "\xC3\xA9\xE2\x89\x82\xCC\xB8&\xC2\xBD|1, {1d6*10} or {2d6*5} gp|1, Label|1"};
+                       "\xC3\xA9\xE2\x89\x82\xCC\xB8&\xC2\xBD|1, {1d6*10} or {2d6*5} gp|1, Label|1, {1d10} "
+                       "flumphs, Tables|1"};
     QTest::newRow("a table in a quote, glued to its text, one-dash delimiters")
         << QByteArray("> [!note] Roll 1d6\n> | Die | Item |\n> |-|-|\n> | 1-6 | Rope |\n")
         << QStringList{"t: Rope|6"};
