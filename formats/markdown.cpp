@@ -286,7 +286,7 @@ void Reader::endCell()
 {
     if (textLine > 0 && tableLine == 0)
         tableLine = textLine - (rowIndex == 0 ? 0 : rowIndex + 1);
-    const bool strong = allStrong && !text.trimmed().isEmpty();
+    const bool strong = allStrong && !QByteArrayView(text).trimmed().isEmpty();
     dropHighlights(text);
     QString why = cleanCell(text);
     if (why.isEmpty())
