@@ -105,7 +105,8 @@ QByteArray rowsAsData(const CopiedRows &rows)
     QByteArray data = QByteArray(Heading) + '\n';
     for (std::size_t k = 0; k < rows.fields.size(); ++k) {
         const RowOrigin &origin = rows.origins[k];
-        data += QByteArray::number(origin.category) + '\t' + escaped(origin.file) + '\t' + escaped(origin.table);
+        data +=
+            QByteArray::number(origin.category) + '\t' + escaped(origin.file) + '\t' + escaped(origin.table);
         for (const QString &field : rows.fields[k])
             data += '\t' + escaped(field);
         data += '\n';
@@ -129,7 +130,8 @@ std::optional<CopiedRows> rowsFromData(const QByteArray &data)
         }
         bool number = false;
         const int category = parts[0].toInt(&number);
-        if (parts.size() != 6 || !number || category < 0 || category > 7 || parts[0] != QString::number(category))
+        if (parts.size() != 6 || !number || category < 0 || category > 7
+            || parts[0] != QString::number(category))
             return std::nullopt;
         // A typed row, or one from a built-in category, names no file.
         const bool own = category == 0 && !parts[1].isEmpty();

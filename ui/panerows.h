@@ -52,7 +52,7 @@ private:
     void leaveRow(QPlainTextEdit *pane);
 
     std::array<QPlainTextEdit *, 3> m_panes; // Item, Scarcity, Cost
-    std::array<int, 3> m_cursorRows{}; // the row each pane's cursor was last on
+    std::array<int, 3> m_cursorRows{};       // the row each pane's cursor was last on
     bool m_following = false;
     bool m_sharing = false;
 };

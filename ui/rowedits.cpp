@@ -625,7 +625,8 @@ void RowEdits::rerollRows(int first, int last)
         const quint16 id = m_origins[std::size_t(row)];
         if (id == 0)
             continue;
-        auto known = std::find_if(tables.begin(), tables.end(), [id](const auto &t) { return t.first == id; });
+        auto known =
+            std::find_if(tables.begin(), tables.end(), [id](const auto &t) { return t.first == id; });
         if (known == tables.end())
             known = tables.insert(tables.end(), {id, {}});
         known->second.push_back(row);

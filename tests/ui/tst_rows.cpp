@@ -427,14 +427,22 @@ void TestRows::rerollKeepsTheRefereesWords_data()
     QTest::addColumn<QString>("paneName");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("untouched") << "Text1" << "none" << false;
-    QTest::newRow("a note typed after the item") << "Text1" << "note" << true;
-    QTest::newRow("the scarcity shortened") << "Text3" << "Backspace" << true;
-    QTest::newRow("a word pasted into the cost") << "Text2" << "paste" << true;
-    QTest::newRow("a note typed, then undone") << "Text1" << "note, undone" << false;
-    QTest::newRow("Return at the row's end") << "Text3" << "Return" << false;
-    QTest::newRow("Return inside the row") << "Text2" << "Return inside" << true;
-    QTest::newRow("a note typed on the last row before a roll") << "Text1" << "note on the last row" << true;
+    QTest::newRow("untouched") << "Text1"
+                               << "none" << false;
+    QTest::newRow("a note typed after the item") << "Text1"
+                                                 << "note" << true;
+    QTest::newRow("the scarcity shortened") << "Text3"
+                                            << "Backspace" << true;
+    QTest::newRow("a word pasted into the cost") << "Text2"
+                                                 << "paste" << true;
+    QTest::newRow("a note typed, then undone") << "Text1"
+                                               << "note, undone" << false;
+    QTest::newRow("Return at the row's end") << "Text3"
+                                             << "Return" << false;
+    QTest::newRow("Return inside the row") << "Text2"
+                                           << "Return inside" << true;
+    QTest::newRow("a note typed on the last row before a roll") << "Text1"
+                                                                << "note on the last row" << true;
 }
 
 // Ctrl+A, Ctrl+R rolls again only the rows as rolls left them.
@@ -542,9 +550,10 @@ void TestRows::wholeRowsMoveWhole()
     std::unique_ptr<QMimeData> dragged;
     int steps = 0;
     for (const QString &step : script.split(QStringLiteral("; "))) {
-        const QRegularExpressionMatch text = QRegularExpression(QStringLiteral("^text '(.*)'$"),
-                                                                QRegularExpression::DotMatchesEverythingOption)
-                                                 .match(step);
+        const QRegularExpressionMatch text =
+            QRegularExpression(QStringLiteral("^text '(.*)'$"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(step);
         if (text.hasMatch()) {
             dragged = std::make_unique<QMimeData>();
             dragged->setText(text.captured(1));
@@ -606,7 +615,8 @@ void TestRows::keys_data()
     QTest::addColumn<QString>("shows");
     QTest::newRow("Ctrl+S saves") << (Qt::CTRL | Qt::Key_S) << "input|Saving File";
     QTest::newRow("Ctrl+O opens a table file") << (Qt::CTRL | Qt::Key_O) << "openFiles|Open Table File";
-    QTest::newRow("F1 shows Using Trovik") << QKeyCombination(Qt::Key_F1) << "message|" + ui::usingTrovikText();
+    QTest::newRow("F1 shows Using Trovik")
+        << QKeyCombination(Qt::Key_F1) << "message|" + ui::usingTrovikText();
     QTest::newRow("Ctrl+Alt+C copies rows as Markdown")
         << (Qt::CTRL | Qt::ALT | Qt::Key_C)
         << "clipboard|| Item | Scarcity | Cost |\n| --- | --- | --- |\n| B | a2 |  |\n";
@@ -733,6 +743,11 @@ void TestRows::copyRows_data()
     QTest::newRow("tab-separated, a selection within rows") << "Ctrl+Shift+C" << 2 << 1 << tsv;
     QTest::newRow("tab-separated, the cursor's row") << "Ctrl+Shift+C" << 0 << -1 << "A\ta1\tc1\n";
     QTest::newRow("Markdown") << "copymarkdownmen" << 3 << 1 << markdown;
+    QTest::newRow("the empty last row, nothing") << "Ctrl+Shift+C" << 3 << -1 << "";
+    // Rows B and C joined by Backspace in the Scarcity pane: the Item pane
+    // joins them with " / ", each with the ". " of its roll.
+    QTest::newRow("joined cells, without the rolls' stops")
+        << "Ctrl+Shift+C after a join" << 1 << -1 << "B / C\ta2a3\tc3\n";
 }
 
 void TestRows::copyRows()
@@ -742,6 +757,10 @@ void TestRows::copyRows()
     QFETCH(int, anchorRow);
     QFETCH(QString, copied);
     QGuiApplication::clipboard()->clear();
+    if (how.endsWith(QLatin1String("after a join"))) {
+        place(pane(QStringLiteral("Text3")), 2, 0);
+        key(Qt::Key_Backspace);
+    }
     // Whole rows end at the next row's start; a selection within rows ends
     // and starts inside them.
     const int column = row == 2 ? 1 : 0;
@@ -749,7 +768,7 @@ void TestRows::copyRows()
     const QStringList before = texts();
     // Wherever the focus is then: the rows are those of the pane last used.
     child<QWidget>("Option2")->setFocus();
-    if (how == "Ctrl+Shift+C")
+    if (how.startsWith(QLatin1String("Ctrl+Shift+C")))
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     else
         child<QAction>(qPrintable(how))->trigger();
@@ -773,11 +792,12 @@ void TestRows::contextMenu()
     QContextMenuEvent event(QContextMenuEvent::Keyboard, cost->cursorRect().center(),
                             cost->mapToGlobal(cost->cursorRect().center()));
     QCoreApplication::sendEvent(cost->viewport(), &event);
-    QCOMPARE(entries,
-             (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
-                          "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
-                          "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown Ctrl+Alt+C", "Rer&oll Rows Ctrl+R",
-                          "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
+    QCOMPARE(
+        entries,
+        (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
+                     "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
+                     "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown Ctrl+Alt+C", "Rer&oll Rows Ctrl+R",
+                     "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
     // Every entry has an access key of its own.
     QSet<QChar> keys;
     for (const QString &e : std::as_const(entries))
