@@ -259,6 +259,51 @@ void ownTableFigures(Window &bench)
     std::fflush(stdout);
 }
 
+// Reroll Rows and its undo over 20,000 selected rolled rows, and a paste of
+// 10,000 whole rows copied from a pane, each with the repaint it causes.
+void manyRowFigures(Window &bench)
+{
+    auto *edits = bench.menu->findChild<ui::RowEdits *>();
+    QPlainTextEdit *item = bench.child<QPlainTextEdit>("Text1");
+    bench.fill(0);
+    roller::Roller roller(bench.random, bench.clock);
+    edits->roll({1, {}, {}},
+                [&](roller::ResultPanes &panes) { roller.RollItems(catalogue::table(1), 20000, panes); });
+    QCoreApplication::processEvents();
+    item->setFocus();
+    std::vector<double> rerolls, undos;
+    for (int i = 0; i < 5; ++i) {
+        item->selectAll();
+        rerolls.push_back(msOf([&] {
+            bench.child<QAction>("rerollmen")->trigger();
+            QCoreApplication::processEvents();
+        }));
+        undos.push_back(msOf([&] {
+            edits->undo();
+            QCoreApplication::processEvents();
+        }));
+    }
+    print("rows_reroll_ms_20000", median(rerolls));
+    print("rows_undo_reroll_ms_20000", median(undos));
+
+    QTextCursor rows(item->document());
+    rows.setPosition(item->document()->findBlockByNumber(10000).position(), QTextCursor::KeepAnchor);
+    item->setTextCursor(rows);
+    item->copy();
+    std::vector<double> pastes;
+    for (int i = 0; i < 5; ++i) {
+        item->setTextCursor(QTextCursor(item->document()));
+        pastes.push_back(msOf([&] {
+            item->paste();
+            QCoreApplication::processEvents();
+        }));
+        edits->undo();
+    }
+    print("rows_paste_ms_10000", median(pastes));
+    print("rows_after_paste", edits->rowCount(), 0);
+    std::fflush(stdout);
+}
+
 // The panes as one table of rows at 100,000 lines: Return in a pane (the
 // other two panes following), the undo of a 10-row roll, a Reroll of one
 // row and a Copy of 10 rows, each with the repaint it causes.
@@ -327,6 +372,7 @@ void rowFigures(Window &bench)
           ms(
               21, [&] { placeAt(Half - 5, 10); }, [&] { bench.child<QAction>("copyrowsmen")->trigger(); }));
     print("rows_count", edits->rowCount(), 0);
+    manyRowFigures(bench);
 }
 
 // Child process: time from main to the first paint of the splash (or of a
@@ -453,7 +499,8 @@ int main(int argc, char *argv[])
                     "  --memory      resident memory per rolled item over 10,000 clicks\n"
                     "  --soak        10,000 clicks with a Clear every 1,000 and a save every 2,500\n"
                     "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
-                    "                Reroll of one row, Copy of 10 rows\n"
+                    "                Reroll of one row, Copy of 10 rows; Reroll and its undo over\n"
+                    "                20,000 rows, a paste of 10,000 whole rows\n"
                     "  --own-tables  the referee's own tables in the window\n",
                     argv[0]);
         return 0;

@@ -59,17 +59,28 @@ private:
 void Roller::RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes)
 {
     CatalogueRows rows(table);
-    RollItems(rows, count, panes);
+    rollRows(rows, count, panes, false);
 }
 
 void Roller::RollItems(RowSource &rows, int count, ResultPanes &panes)
+{
+    rollRows(rows, count, panes, true);
+}
+
+void Roller::rollRows(RowSource &rows, int count, ResultPanes &panes, bool ownWords)
 {
     m_source.reseed(float(m_clock.secondsSinceMidnight()));
 
     std::string line;
     const auto appendField = [&](ResultPanes::Pane pane, std::string_view field) {
         line.assign(field);
-        line += ". \r\n";
+        // The referee's own words end as they wrote them: an empty field
+        // stays empty, and one that ends a sentence gets no second stop.
+        const bool ended =
+            !field.empty() && (field.back() == '.' || field.back() == '!' || field.back() == '?');
+        if (!ownWords || !(field.empty() || ended))
+            line += ". ";
+        line += "\r\n";
         panes.append(pane, line);
     };
 

@@ -55,10 +55,14 @@ public:
     // One request: reseed from the time of day, then draw count rows and
     // append each row's name, cost and scarcity, each followed by ". " CR LF.
     void RollItems(const catalogue::ItemTable &table, int count, ResultPanes &panes);
-    // The same request on any source of rows.
+    // The same request on the rows of one of the referee's own tables, whose
+    // words end as written: an empty field stays empty, and a field that
+    // ends in ".", "!" or "?" gets no ". ".
     void RollItems(RowSource &rows, int count, ResultPanes &panes);
 
 private:
+    void rollRows(RowSource &rows, int count, ResultPanes &panes, bool ownWords);
+
     RandomSource &m_source;
     const Clock &m_clock;
 };

@@ -181,6 +181,7 @@ void Menu::buildMenus()
     filemen->setObjectName(QStringLiteral("filemen"));
     QAction *savemen = filemen->addAction(QStringLiteral("&Save as File"));
     savemen->setObjectName(QStringLiteral("savemen"));
+    savemen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QAction *exitmen = filemen->addAction(QStringLiteral("E&xit"));
     exitmen->setObjectName(QStringLiteral("exitmen"));
 
@@ -192,6 +193,7 @@ void Menu::buildMenus()
     abouttmen->setObjectName(QStringLiteral("abouttmen"));
     QAction *usemen = helpmen->addAction(QStringLiteral("&Using Trovik"));
     usemen->setObjectName(QStringLiteral("usemen"));
+    usemen->setShortcut(QKeySequence(Qt::Key_F1));
 
     connect(savemen, &QAction::triggered, this, &Menu::savemen_Click);
     connect(exitmen, &QAction::triggered, this, &Menu::exitmen_Click);

@@ -508,12 +508,13 @@ QString OwnTables::faultText(const QStringList &paths) const
                                            "reads well again.")
                           : QStringLiteral("It is read again as soon as it changes."));
     // A box taller than the screen would hide its OK button: past a dozen,
-    // the rest are counted, and the Tables menu lists them all.
+    // the rest are counted, and the Tables menu lists them all. A blank line
+    // parts one file's fault from the next, which may wrap.
     constexpr qsizetype MostListed = 12;
     QString text = QStringLiteral("%1 table files could not be read:\n\n").arg(faults.size())
-        + faults.first(std::min(faults.size(), MostListed)).join(QLatin1Char('\n'));
+        + faults.first(std::min(faults.size(), MostListed)).join(QLatin1String("\n\n"));
     if (faults.size() > MostListed)
-        text += QStringLiteral("\nand %1 more.").arg(faults.size() - MostListed);
+        text += QStringLiteral("\n\nand %1 more.").arg(faults.size() - MostListed);
     return text
         + QStringLiteral("\n\nEach is read again as soon as it changes; until it reads well, the Tables "
                          "menu tells what is wrong with it.");
@@ -623,11 +624,12 @@ QString yourOwnTablesText(const QString &folder)
         text += QStringLiteral("Each of its tables becomes an entry of the Tables menu, which appears "
                                "between File and Help.");
     else
-        text += QStringLiteral("To have it at every start, keep it in the tables folder, where every .tsv "
-                               "and .oddt file loads and follows its edits:\n\n%1\n\n"
-                               "Each table becomes an entry of the Tables menu, which appears between File "
-                               "and Help.")
-                    .arg(native(folder));
+        text +=
+            QStringLiteral("To have it at every start, keep it in the tables folder, where every .tsv, "
+                           ".oddt, .md, .markdown, .csv and .json file loads and follows its edits:\n\n%1\n\n"
+                           "Each table becomes an entry of the Tables menu, which appears between File "
+                           "and Help.")
+                .arg(native(folder));
     return text;
 }
 

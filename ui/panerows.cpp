@@ -6,6 +6,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -47,6 +48,7 @@ PaneRows::PaneRows(QPlainTextEdit *item, QPlainTextEdit *scarcity, QPlainTextEdi
                 follow(pane);
         });
         connect(pane, &QPlainTextEdit::cursorPositionChanged, this, &PaneRows::describeCursorRows);
+        connect(pane, &QPlainTextEdit::cursorPositionChanged, this, [this, pane] { leaveRow(pane); });
         pane->installEventFilter(this);
         connect(pane, &QPlainTextEdit::textChanged, this, &PaneRows::describeCursorRows);
     }
@@ -75,6 +77,18 @@ void PaneRows::showLeftEdgeWithoutCursor()
         if (cursor.bottom() < 0 || cursor.top() >= pane->viewport()->height())
             pane->horizontalScrollBar()->setValue(0);
     }
+}
+
+void PaneRows::leaveRow(QPlainTextEdit *pane)
+{
+    // The cursor gone to another row: the pane shows the start of its rows
+    // again, as far as the cursor lets it.
+    const int row = pane->textCursor().blockNumber();
+    const auto i = std::size_t(std::find(m_panes.begin(), m_panes.end(), pane) - m_panes.begin());
+    if (std::exchange(m_cursorRows[i], row) == row || pane->horizontalScrollBar()->value() == 0)
+        return;
+    pane->horizontalScrollBar()->setValue(0);
+    pane->ensureCursorVisible();
 }
 
 bool PaneRows::eventFilter(QObject *watched, QEvent *event)

@@ -26,7 +26,8 @@ namespace ui {
 // fewer rows goes on past its end, showing blank space below its last row
 // rather than sliding its rows up. (A pane can go no further than its last
 // row at the top: only a pane a whole view of rows shorter than another
-// falls out of step, and only while the view is below its end.)
+// falls out of step, and only while the view is below its end.) When the
+// cursor leaves a long row, the pane goes back to the left edge too.
 class PaneRows : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +49,10 @@ private:
     void shareRange();
     void showLeftEdgeWithoutCursor();
     void describeCursorRows();
+    void leaveRow(QPlainTextEdit *pane);
 
     std::array<QPlainTextEdit *, 3> m_panes; // Item, Scarcity, Cost
+    std::array<int, 3> m_cursorRows{};       // the row each pane's cursor was last on
     bool m_following = false;
     bool m_sharing = false;
 };

@@ -1,9 +1,11 @@
 #include "resultpane.h"
 
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTextBlock>
 
 namespace ui {
 namespace {
@@ -57,6 +59,13 @@ bool ResultPane::event(QEvent *event)
 
 void ResultPane::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the context menu, as the Menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
+        return;
+    }
     const Editing edit(this);
     // Shift+Return would break the line inside the row: it breaks the row.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -99,8 +108,64 @@ void ResultPane::copyFromOtherPane(QDropEvent *event)
         event->setDropAction(Qt::CopyAction);
 }
 
+std::optional<std::pair<int, int>> ResultPane::wholeRows() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    const QTextBlock end = document()->findBlock(cursor.selectionEnd());
+    if (!cursor.hasSelection() || cursor.selectionStart() != first.position()
+        || cursor.selectionEnd() != end.position() || end.blockNumber() == first.blockNumber())
+        return std::nullopt;
+    return std::pair{first.blockNumber(), end.blockNumber() - 1};
+}
+
+QMimeData *ResultPane::createMimeDataFromSelection() const
+{
+    const std::optional<std::pair<int, int>> rows = wholeRows();
+    if (!m_watcher || !rows)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    return m_watcher->rowsData(rows->first, rows->second);
+}
+
+bool ResultPane::dropRows(QDropEvent *event)
+{
+    if (!m_watcher || !m_watcher->holdsRows(event->mimeData()))
+        return false;
+    QTextCursor at = cursorForPosition(event->position().toPoint());
+    // Whole rows dragged from a pane of this window move unless Ctrl copies
+    // them; the move is made here, so the pane they came from is told they
+    // were copied, and takes nothing out after the drop.
+    ResultPane *from = paneOf(event->source());
+    std::pair<int, int> moved{-1, -1};
+    if (from && from->m_watcher == m_watcher && !event->modifiers().testFlag(Qt::ControlModifier))
+        moved = from->wholeRows().value_or(moved);
+    {
+        const Editing edit(this);
+        if (moved.first >= 0) {
+            if (at.blockNumber() >= moved.first && at.blockNumber() <= moved.second + 1) {
+                event->setDropAction(Qt::CopyAction);
+                event->accept();
+                return true; // dropped onto themselves
+            }
+            m_watcher->deleteRows(moved.first, moved.second);
+        }
+        const int row = at.blockNumber();
+        const int count = m_watcher->pasteRowsFrom(event->mimeData(), row);
+        QTextCursor cursor(document());
+        cursor.setPosition(document()->findBlockByNumber(row + count).position());
+        setTextCursor(cursor);
+    }
+    QDragLeaveEvent leave; // the pane's own drop handling, done with
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    event->setDropAction(from == this && moved.first >= 0 ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
 void ResultPane::dropEvent(QDropEvent *event)
 {
+    if (dropRows(event))
+        return;
     const QTextCursor selection = textCursor();
     QTextCursor at = cursorForPosition(event->position().toPoint());
     if (paneOf(event->source()) == this && event->dropAction() == Qt::MoveAction && selection.hasSelection()
@@ -168,6 +233,17 @@ void ResultPane::mouseReleaseEvent(QMouseEvent *event)
 
 void ResultPane::insertFromMimeData(const QMimeData *source)
 {
+    if (m_watcher && m_watcher->holdsRows(source)) {
+        // Whole rows go in above the cursor's row, over the selection.
+        const Editing edit(this);
+        QTextCursor cursor = textCursor();
+        cursor.removeSelectedText();
+        const int row = cursor.blockNumber();
+        const int count = m_watcher->pasteRowsFrom(source, row);
+        cursor.setPosition(document()->findBlockByNumber(row + count).position());
+        setTextCursor(cursor);
+        return;
+    }
     if (!source || !source->hasText())
         return;
     // Every kind of line end starts a row of its own.

@@ -18,13 +18,18 @@ QString withKey(const QString &text, QKeySequence::StandardKey key)
     return text + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
-// The rows the cursor or selection of the pane last in focus touches.
-std::vector<RowFields> touched(const RowEdits &edits)
+// The rows the cursor or selection of the pane last in focus touches; none
+// for the cursor alone on the empty last row, where the next roll goes.
+CopiedRows touched(const RowEdits &edits)
 {
     const auto [first, last] = edits.touchedRows();
-    std::vector<RowFields> rows;
-    for (int row = first; row <= last; ++row)
-        rows.push_back(edits.row(row));
+    CopiedRows rows;
+    if (first == edits.rowCount() - 1 && edits.row(first) == RowFields{})
+        return rows;
+    for (int row = first; row <= last; ++row) {
+        rows.fields.push_back(edits.row(row));
+        rows.origins.push_back(edits.origin(row));
+    }
     return rows;
 }
 
@@ -48,8 +53,8 @@ RowCommands::RowCommands(QWidget *window, RowEdits *edits, const std::array<Resu
     using K = QKeySequence;
     m_copyRows = action("copyrowsmen", QStringLiteral("Copy Ro&ws"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                         &RowCommands::copyRows);
-    m_copyMarkdown = action("copymarkdownmen", QStringLiteral("Copy Rows as &Markdown"), {},
-                            &RowCommands::copyRowsAsMarkdown);
+    m_copyMarkdown = action("copymarkdownmen", QStringLiteral("Copy Rows as &Markdown"),
+                            {K(Qt::CTRL | Qt::ALT | Qt::Key_C)}, &RowCommands::copyRowsAsMarkdown);
     m_rerollRows = action("rerollmen", QStringLiteral("Rer&oll Rows"), {K(Qt::CTRL | Qt::Key_R)},
                           &RowCommands::rerollRows);
     m_insertRow = action("insertrowmen", QStringLiteral("&Insert Row"),
@@ -60,12 +65,15 @@ RowCommands::RowCommands(QWidget *window, RowEdits *edits, const std::array<Resu
 
 void RowCommands::copyRows()
 {
-    QGuiApplication::clipboard()->setText(rowsAsText(touched(*m_edits)));
+    // The panes paste them back as whole rows, each with its table.
+    if (const CopiedRows rows = touched(*m_edits); !rows.fields.empty())
+        QGuiApplication::clipboard()->setMimeData(rowsMimeData(rows));
 }
 
 void RowCommands::copyRowsAsMarkdown()
 {
-    QGuiApplication::clipboard()->setText(rowsAsMarkdown(touched(*m_edits)));
+    if (const CopiedRows rows = touched(*m_edits); !rows.fields.empty())
+        QGuiApplication::clipboard()->setText(rowsAsMarkdown(rows.fields));
 }
 
 void RowCommands::rerollRows()

@@ -1,5 +1,7 @@
 #include "rowedits.h"
 
+#include "clipboardformats.h"
+
 #include <QAction>
 #include <QPlainTextDocumentLayout>
 #include <QScrollBar>
@@ -248,13 +250,19 @@ void RowEdits::changed(int i)
     } else {
         if (breaksRemoved > 0)
             joinRows(step, i, row, breaksRemoved);
+        // The row the text after the change ends in.
+        const QTextBlock last = d->findBlockByNumber(row + breaksAdded);
+        const bool movedDown = column == 0 && last.length() - 1 > pos + added.size() - last.position();
         if (breaksAdded > 0) {
             // Where the row's text moved down whole (Return at its start),
             // the other panes' rows move down with it.
-            const QTextBlock last = d->findBlockByNumber(row + breaksAdded);
-            const bool movedDown = column == 0 && last.length() - 1 > pos + added.size() - last.position();
             insertRows(step, i, movedDown ? row : row + 1, breaksAdded);
         }
+        // A row whose text the referee changed is theirs: Reroll leaves it.
+        // Return at a row's start or end only moves it or adds empty rows.
+        const bool breaksOnly = removed.isEmpty() && breaksAdded == added.size();
+        if (!(breaksOnly && (movedDown || last.length() == 1)))
+            markTyped(step, row, d->findBlock(pos + int(added.size())).blockNumber());
     }
     push(std::move(step));
     followingChange(i);
@@ -273,8 +281,10 @@ bool RowEdits::mergeTyping(int pane, int pos, const QString &removed, int added)
 {
     if (m_done != m_steps.size() || m_steps.empty())
         return false;
+    // A typing step is its text and, where it made a rolled row typed, the
+    // row's origin.
     Step &last = m_steps.back();
-    if (!last.typing || last.pane != pane || last.changes.size() != 1)
+    if (!last.typing || last.pane != pane)
         return false;
     TextSwap &typed = std::get<TextSwap>(last.changes.front());
     const int end = typed.pos + typed.length;
@@ -326,10 +336,15 @@ void RowEdits::joinRows(Step &step, int except, int row, int count)
         const int to = block.position() + block.length() - 1;
         apply(step, {j, from, to - from, joined});
     }
-    // The joined row came from a roll if any of its parts did.
-    const auto first = m_origins.begin() + row;
-    const auto rolled = std::find_if(first, first + count + 1, [](quint16 o) { return o != 0; });
-    setOrigins(step, row, count + 1, {rolled == first + count + 1 ? quint16(0) : *rolled});
+    // Rows joined by the referee are theirs.
+    setOrigins(step, row, count + 1, {0});
+}
+
+void RowEdits::markTyped(Step &step, int first, int last)
+{
+    const auto from = m_origins.begin() + first, to = m_origins.begin() + last + 1;
+    if (std::any_of(from, to, [](quint16 o) { return o != 0; }))
+        setOrigins(step, first, last - first + 1, std::vector<quint16>(std::size_t(last - first + 1), 0));
 }
 
 void RowEdits::insertRows(Step &step, int except, int row, int count)
@@ -453,6 +468,7 @@ void RowEdits::undo()
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
         swap(*change);
     showChange(step);
+    showRowStarts();
     updateActions();
 }
 
@@ -464,6 +480,7 @@ void RowEdits::redo()
     for (Change &change : step.changes)
         swap(change);
     showChange(step);
+    showRowStarts();
     updateActions();
 }
 
@@ -477,6 +494,17 @@ void RowEdits::showChange(const Step &step)
     QTextCursor cursor(pane->document());
     cursor.setPosition(text.pos + text.length);
     pane->setTextCursor(cursor);
+}
+
+void RowEdits::showRowStarts()
+{
+    // After a change the referee did not type, every pane shows the start of
+    // its rows again, unless its cursor needs the view where it is.
+    for (QPlainTextEdit *pane : m_panes) {
+        pane->horizontalScrollBar()->setValue(0);
+        if (pane->hasFocus())
+            pane->ensureCursorVisible();
+    }
 }
 
 void RowEdits::appendTexts(Step &step, const std::array<QString, 3> &texts)
@@ -496,14 +524,20 @@ void RowEdits::roll(const RowOrigin &origin, const Roll &roll)
     const auto count = std::size_t(texts[0].count(QLatin1Char('\n')));
     if (count == 0)
         return;
-    // The first rolled line goes on the last row, after anything typed there.
+    // The first rolled line goes on the last row, after anything typed
+    // there, which keeps the row the referee's.
     const int last = rowCount() - 1;
+    const auto [item, scarcity, cost] = row(last);
+    const bool typed = !item.isEmpty() || !scarcity.isEmpty() || !cost.isEmpty();
     Step step;
     appendTexts(step, texts);
     std::vector<quint16> origins(count, originId(origin));
+    if (typed)
+        origins.front() = 0;
     origins.push_back(0);
     setOrigins(step, last, 1, std::move(origins));
     push(std::move(step));
+    showRowStarts();
 }
 
 void RowEdits::append(const QString &item, const QString &scarcity, const QString &cost)
@@ -575,24 +609,111 @@ void RowEdits::setCurrent(ResultPane *pane)
     m_current = pane;
 }
 
+RowOrigin RowEdits::origin(int row) const
+{
+    const quint16 id = m_origins[std::size_t(row)];
+    return id == 0 ? RowOrigin{} : m_sources[id - 1u];
+}
+
 void RowEdits::rerollRows(int first, int last)
 {
-    Step step;
+    // Each table rolls once, for all of its rows in the range, in the order
+    // they first come; typed rows, and rows whose table is gone, stay as
+    // they are.
+    std::vector<std::pair<quint16, std::vector<int>>> tables;
     for (int row = first; row <= last; ++row) {
-        const quint16 origin = m_origins[std::size_t(row)];
-        roller::StringPanes drawn;
-        // Typed rows, and rows whose table is gone, stay as they are.
-        if (origin == 0 || !m_reroll(m_sources[origin - 1u], 1, drawn))
+        const quint16 id = m_origins[std::size_t(row)];
+        if (id == 0)
             continue;
-        const std::array<QString, 3> fields{paragraphs(drawn.item), paragraphs(drawn.scarcity),
-                                            paragraphs(drawn.cost)};
-        for (int j = 0; j < 3; ++j) {
-            const int from = rowStart(doc(j), row);
-            apply(step, {j, from, rowEnd(doc(j), row) - from, fields[std::size_t(j)].chopped(1)});
-        }
+        auto known =
+            std::find_if(tables.begin(), tables.end(), [id](const auto &t) { return t.first == id; });
+        if (known == tables.end())
+            known = tables.insert(tables.end(), {id, {}});
+        known->second.push_back(row);
     }
-    if (!step.changes.empty())
-        push(std::move(step));
+    std::vector<std::array<QString, 3>> fresh(std::size_t(last - first + 1));
+    std::vector<bool> rerolled(fresh.size(), false);
+    bool any = false;
+    for (const auto &[id, rows] : tables) {
+        roller::StringPanes drawn;
+        if (!m_reroll(m_sources[id - 1u], int(rows.size()), drawn))
+            continue;
+        const std::array<QString, 3> texts{paragraphs(drawn.item), paragraphs(drawn.scarcity),
+                                           paragraphs(drawn.cost)};
+        for (std::size_t j = 0; j < 3; ++j) {
+            std::size_t k = 0;
+            for (const QStringView line : QStringTokenizer(texts[j], QLatin1Char('\n'), Qt::KeepEmptyParts)) {
+                if (k == rows.size())
+                    break;
+                fresh[std::size_t(rows[k++] - first)][j] = line.toString();
+            }
+        }
+        for (const int row : rows)
+            rerolled[std::size_t(row - first)] = true;
+        any = true;
+    }
+    if (!any)
+        return;
+    // One change a pane over the whole range, however many rows it holds.
+    Step step;
+    for (int j = 0; j < 3; ++j) {
+        QString text;
+        QTextBlock block = doc(j)->findBlockByNumber(first);
+        const int from = block.position();
+        for (int row = first; row <= last; ++row, block = block.next()) {
+            if (row > first)
+                text += QLatin1Char('\n');
+            const std::size_t k = std::size_t(row - first);
+            text += rerolled[k] ? fresh[k][std::size_t(j)] : block.text();
+        }
+        apply(step, {j, from, rowEnd(doc(j), last) - from, text});
+    }
+    push(std::move(step));
+    showRowStarts();
+}
+
+void RowEdits::pasteRows(int row, const std::vector<std::array<QString, 3>> &fields,
+                         const std::vector<RowOrigin> &origins)
+{
+    if (fields.empty())
+        return;
+    Step step;
+    for (int j = 0; j < 3; ++j) {
+        QString text;
+        for (const auto &fieldsOfRow : fields)
+            text += fieldsOfRow[std::size_t(j)] + QLatin1Char('\n');
+        apply(step, {j, rowStart(doc(j), row), 0, text});
+    }
+    std::vector<quint16> ids;
+    ids.reserve(origins.size());
+    for (const RowOrigin &origin : origins)
+        ids.push_back(origin == RowOrigin{} ? quint16(0) : originId(origin));
+    setOrigins(step, row, 0, std::move(ids));
+    push(std::move(step));
+}
+
+QMimeData *RowEdits::rowsData(int first, int last) const
+{
+    CopiedRows rows;
+    for (int k = first; k <= last; ++k) {
+        rows.fields.push_back(row(k));
+        rows.origins.push_back(origin(k));
+    }
+    return rowsMimeData(rows);
+}
+
+bool RowEdits::holdsRows(const QMimeData *source) const
+{
+    return rowsOf(source).has_value();
+}
+
+int RowEdits::pasteRowsFrom(const QMimeData *source, int row)
+{
+    const std::optional<CopiedRows> rows = rowsOf(source);
+    if (!rows)
+        return 0;
+    pasteRows(row, rows->fields, rows->origins);
+    return int(rows->fields.size());
 }
 
 void RowEdits::insertRow(int row)

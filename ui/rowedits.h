@@ -81,12 +81,25 @@ public:
     // The three panes' lines of row: Item, Scarcity, Cost.
     std::array<QString, 3> row(int row) const;
 
+    // The table row was rolled from; a default RowOrigin for a typed row.
+    RowOrigin origin(int row) const;
+
     // Row edits, each one step. Each of the rows from first to last that a
-    // roll made is rolled again from its table.
+    // roll made, and whose text nobody has changed since, is rolled again
+    // from its table.
     void rerollRows(int first, int last);
+    // Rows inserted above row, each with its three fields (one line each)
+    // and the table it came from.
+    void pasteRows(int row, const std::vector<std::array<QString, 3>> &fields,
+                   const std::vector<RowOrigin> &origins);
     // An empty row above row.
     void insertRow(int row);
-    void deleteRows(int first, int last);
+    void deleteRows(int first, int last) override;
+
+    // Whole rows on the clipboard, with the table each came from.
+    QMimeData *rowsData(int first, int last) const override;
+    bool holdsRows(const QMimeData *source) const override;
+    int pasteRowsFrom(const QMimeData *source, int row) override;
 
     // A pane's user action that may edit its text, from start to end, is one
     // step; the pane last in focus is the one the row commands work on.
@@ -166,6 +179,7 @@ private:
     void insertRows(Step &step, int except, int row, int count);
     void removeRows(Step &step, int except, int row, int count);
     void setOrigins(Step &step, int row, int length, std::vector<quint16> origins);
+    void markTyped(Step &step, int first, int last);
     void apply(Step &step, TextSwap swap);
     void swap(Change &change);
     void swapDocuments(DocSwap &parked);
@@ -175,6 +189,7 @@ private:
     void appendTexts(Step &step, const std::array<QString, 3> &texts);
     quint16 originId(const RowOrigin &origin);
     void showChange(const Step &step);
+    void showRowStarts();
     void updateActions();
 
     std::array<ResultPane *, 3> m_panes;

@@ -59,6 +59,9 @@ TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     m_separator = m_menu->addSeparator();
     m_open = m_menu->addAction(QStringLiteral("&Open Table File..."));
     m_open->setObjectName(QStringLiteral("opentablemen"));
+    // Ctrl+O works while the menu is out of the menu bar as well.
+    m_open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    window->addAction(m_open);
     m_showFolder = m_menu->addAction(QStringLiteral("Show Tables &Folder"));
     m_showFolder->setObjectName(QStringLiteral("tablesfoldermen"));
     m_showFolder->setEnabled(hasFolder);

@@ -38,6 +38,8 @@ private slots:
     void rollsAreUniform();
     void reseedMixesRatherThanReplaces();
     void clockGivesTimeOfDay();
+    void ownWordsEndAsWritten_data();
+    void ownWordsEndAsWritten();
 };
 
 void TestRoller::batchSize_data()
@@ -205,6 +207,43 @@ void TestRoller::clockGivesTimeOfDay()
 {
     const double s = roller::SystemClock().secondsSinceMidnight();
     QVERIFY(s >= 0.0 && s < 86401.0);
+}
+
+void TestRoller::ownWordsEndAsWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a word") << "Agate"
+                            << "Agate. \r\n";
+    QTest::newRow("empty") << ""
+                           << "\r\n";
+    QTest::newRow("a full stop") << "Etc."
+                                 << "Etc.\r\n";
+    QTest::newRow("an exclamation mark") << "Run!"
+                                         << "Run!\r\n";
+    QTest::newRow("a question mark") << "Who?"
+                                     << "Who?\r\n";
+    QTest::newRow("a stop inside") << "St. Ives"
+                                   << "St. Ives. \r\n";
+}
+
+// A row of the referee's own table keeps its words as written.
+void TestRoller::ownWordsEndAsWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    struct OneRow final : roller::RowSource {
+        std::string text;
+        roller::DrawnRow draw(roller::RandomSource &) override { return {text, text, text}; }
+    } own;
+    own.text = field.toStdString();
+    testsupport::ScriptedRandom random;
+    testsupport::FixedClock clock;
+    roller::StringPanes panes;
+    roller::Roller(random, clock).RollItems(own, 1, panes);
+    QCOMPARE(QString::fromStdString(panes.item), shown);
+    QCOMPARE(QString::fromStdString(panes.cost), shown);
+    QCOMPARE(QString::fromStdString(panes.scarcity), shown);
 }
 
 QTEST_APPLESS_MAIN(TestRoller)

@@ -8,6 +8,7 @@
 #include "owntables.h"
 #include "panelines.h"
 #include "panes.h"
+#include "sniff.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -112,6 +113,7 @@ QStringList titles(QMenuBar *bar)
 class TestOwnTables : public QObject {
     Q_OBJECT
 private slots:
+    void helpNamesEverySuffix();
     void init();
     void cleanup();
 
@@ -665,7 +667,7 @@ void TestOwnTables::startUpFaultsInOneBox()
                  qPrintable(text));
     else
         QVERIFY2(text.startsWith(QStringLiteral("%1 table files could not be read:\n\n").arg(files)
-                                 + lines.join('\n') + "\n\n"),
+                                 + lines.join("\n\n") + "\n\n"),
                  qPrintable(text));
     // The menu goes on telling of them, every one.
     QCOMPARE(faultTexts().size(), files);
@@ -1337,6 +1339,15 @@ void TestOwnTables::accessKeysStay()
     QTest::keyClick(own()->menu(), Qt::Key_1);
     QTRY_VERIFY(!own()->menu()->isVisible());
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lantern. \r\n"));
+}
+
+// Help's Your Own Tables names every suffix the tables folder loads.
+void TestOwnTables::helpNamesEverySuffix()
+{
+    const QString text = ui::yourOwnTablesText(QStringLiteral("/home/ref/tables"));
+    for (const QString &suffix : tables::tableFileSuffixes())
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\.%1\\b").arg(suffix))),
+                 qPrintable(suffix));
 }
 
 QTEST_MAIN(TestOwnTables)

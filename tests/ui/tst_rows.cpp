@@ -73,6 +73,12 @@ private slots:
     void undoRedoWithFocusElsewhere_data();
     void undoRedoWithFocusElsewhere();
     void rerollKeepsTypedAndOrphanedRows();
+    void rerollKeepsTheRefereesWords_data();
+    void rerollKeepsTheRefereesWords();
+    void wholeRowsMoveWhole_data();
+    void wholeRowsMoveWhole();
+    void keys_data();
+    void keys();
     void changeFromElsewhereKeepsRowsLevel();
     void randomEditsStayLevelAndUndoWhole();
     void copyRows_data();
@@ -90,6 +96,18 @@ private:
         return pane(QLatin1String(name))->toPlainText().split(QLatin1Char('\n'));
     }
     QStringList rows() { return across(lines("Text1"), lines("Text3"), lines("Text2")); }
+    // The rows of the report saved from the window, read across.
+    QStringList savedRows()
+    {
+        m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
+        child<QAction>("savemen")->trigger();
+        QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
+        if (!saved.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray report = saved.readAll();
+        return across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
+                      section(report, "Cost:", "------"));
+    }
     QStringList texts()
     {
         return {pane(QStringLiteral("Text1"))->toPlainText(), pane(QStringLiteral("Text3"))->toPlainText(),
@@ -396,6 +414,243 @@ void TestRows::rerollKeepsTypedAndOrphanedRows()
     QCOMPARE(rows().value(3), QStringLiteral("Jade. |Rare. |50 gp. "));
 }
 
+// Row k of category 1 as a roll shows it across the panes.
+QString rolledRow(int k)
+{
+    const catalogue::ItemTable &models = catalogue::table(1);
+    return qs(models.row(k).name) + QStringLiteral(". |") + qs(models.row(k).scarcity) + QStringLiteral(". |")
+        + qs(models.row(k).cost) + QStringLiteral(". ");
+}
+
+void TestRows::rerollKeepsTheRefereesWords_data()
+{
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("untouched") << "Text1"
+                               << "none" << false;
+    QTest::newRow("a note typed after the item") << "Text1"
+                                                 << "note" << true;
+    QTest::newRow("the scarcity shortened") << "Text3"
+                                            << "Backspace" << true;
+    QTest::newRow("a word pasted into the cost") << "Text2"
+                                                 << "paste" << true;
+    QTest::newRow("a note typed, then undone") << "Text1"
+                                               << "note, undone" << false;
+    QTest::newRow("Return at the row's end") << "Text3"
+                                             << "Return" << false;
+    QTest::newRow("Return inside the row") << "Text2"
+                                           << "Return inside" << true;
+    QTest::newRow("a note typed on the last row before a roll") << "Text1"
+                                                                << "note on the last row" << true;
+}
+
+// Ctrl+A, Ctrl+R rolls again only the rows as rolls left them.
+void TestRows::rerollKeepsTheRefereesWords()
+{
+    QFETCH(QString, paneName);
+    QFETCH(QString, edit);
+    QFETCH(bool, kept);
+    child<QPushButton>("Command9")->click();
+    const int n = catalogue::table(1).rowCount();
+    QPlainTextEdit *p = pane(paneName);
+    if (edit == "note on the last row") {
+        place(p, 0, 0);
+        QTest::keyClicks(p, QStringLiteral("Mira: "));
+    }
+    child<QRadioButton>("Option2")->click();
+    m_fakes->random.values = {ScriptedRandom::forRow(1, n), ScriptedRandom::forRow(2, n),
+                              ScriptedRandom::forRow(3, n), ScriptedRandom::forRow(1, n),
+                              ScriptedRandom::forRow(2, n)};
+    child<QPushButton>("Command1")->click();
+    const int edited = edit == "note on the last row" ? 0 : 1;
+    const int end = p->document()->findBlockByNumber(edited).length() - 1;
+    if (edit == "note" || edit == "note, undone") {
+        place(p, edited, end);
+        QTest::keyClicks(p, QStringLiteral(" (Mira wants it)"));
+        if (edit == "note, undone")
+            key(Qt::Key_Z, Qt::ControlModifier);
+    } else if (edit == "Backspace") {
+        place(p, edited, end);
+        key(Qt::Key_Backspace);
+    } else if (edit == "paste") {
+        place(p, edited, 1, edited, 0);
+        QGuiApplication::clipboard()->setText(QStringLiteral("no more than"));
+        key(Qt::Key_V, Qt::ControlModifier);
+    } else if (edit == "Return") {
+        place(p, edited, end);
+        key(Qt::Key_Return);
+    } else if (edit == "Return inside") {
+        place(p, edited, 1);
+        key(Qt::Key_Return);
+    }
+    const QStringList before = rows();
+
+    p->selectAll();
+    m_fakes->random.values = std::deque<double>(20, ScriptedRandom::forRow(4, n));
+    m_fakes->random.draws = 0;
+    key(Qt::Key_R, Qt::ControlModifier);
+    const QStringList after = rows();
+    QCOMPARE(after.size(), before.size());
+    int rerolled = 0;
+    for (qsizetype k = 0; k < after.size(); ++k) {
+        // Rows the roll made and nobody changed: every row but the edited
+        // one, the row split off it and the empty rows.
+        const bool theirs = (kept && k == edited) || (edit == "Return inside" && k == edited + 1)
+            || before[k] == "||" || (edit == "Return" && k == edited + 1);
+        QCOMPARE(after[k], theirs ? before[k] : rolledRow(4));
+        rerolled += theirs ? 0 : 1;
+    }
+    QCOMPARE(rerolled, kept ? 4 : 5);
+    QCOMPARE(m_fakes->random.draws, rerolled);
+    QCOMPARE(savedRows(), after);
+    // One step takes the reroll back whole, and the words stay the referee's.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(), before);
+    key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(rows(), after);
+}
+
+void TestRows::wholeRowsMoveWhole_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("A. |a1|c1"), b = QStringLiteral("B. |a2|"),
+                  c = QStringLiteral("C. |a3|c3"), empty = QStringLiteral("||");
+    QTest::newRow("copied in one pane, pasted in another")
+        << "Text3 1:0-3:0 Ctrl+C; Text2 0:1 Ctrl+V" << QStringList{b, c, a, b, c, empty};
+    QTest::newRow("cut in one pane, pasted in another at the last row")
+        << "Text1 0:0-2:0 Ctrl+X; Text2 1:0 Ctrl+V" << QStringList{c, a, b, empty};
+    QTest::newRow("cut and pasted in the same pane")
+        << "Text2 2:0-3:0 Ctrl+X; Text2 0:0 Ctrl+V" << QStringList{c, a, b, empty};
+    QTest::newRow("pasted over whole rows")
+        << "Text1 0:0-1:0 Ctrl+C; Text3 1:0-3:0 Ctrl+V" << QStringList{a, a, empty};
+    QTest::newRow("Copy Rows pasted back")
+        << "Text1 2:1 Ctrl+Shift+C; Text3 0:2 Ctrl+V" << QStringList{c, a, b, c, empty};
+    QTest::newRow("a spreadsheet's rows pasted")
+        << "text 'Lamp\tCommon\t2 sp\r\nRope\t\t1 cp\r\n'; Text3 1:1 Ctrl+V"
+        << QStringList{a, "Lamp|Common|2 sp", "Rope||1 cp", b, c, empty};
+    QTest::newRow("rows dropped from another pane")
+        << "Text1 1:0-3:0 drag; Text2 0:0 drop" << QStringList{b, c, a, b, c, empty};
+    QTest::newRow("a spreadsheet's rows dropped")
+        << "text 'Lamp\tCommon\t2 sp'; Text3 3:0 drop" << QStringList{a, b, c, "Lamp|Common|2 sp", empty};
+    QTest::newRow("a selection within one row stays text")
+        << "Text1 1:0-1:1 Ctrl+C; Text3 0:0 Ctrl+V" << QStringList{"A. |Ba1|c1", b, c, empty};
+    QTest::newRow("lines without two tabs stay text")
+        << "text 'x\ty\nz'; Text2 0:2 Ctrl+V" << QStringList{"A. |a1|c1x\ty", "||z", b, c, empty};
+}
+
+// Whole rows copied, cut, pasted and dropped keep their three fields, as one
+// step each, in the panes and in the saved report.
+void TestRows::wholeRowsMoveWhole()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    const QStringList before = rows();
+    std::unique_ptr<QMimeData> dragged;
+    int steps = 0;
+    for (const QString &step : script.split(QStringLiteral("; "))) {
+        const QRegularExpressionMatch text =
+            QRegularExpression(QStringLiteral("^text '(.*)'$"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(step);
+        if (text.hasMatch()) {
+            dragged = std::make_unique<QMimeData>();
+            dragged->setText(text.captured(1));
+            QGuiApplication::clipboard()->setText(text.captured(1));
+            continue;
+        }
+        const QRegularExpressionMatch at =
+            QRegularExpression(QStringLiteral("^(\\w+) (\\d+):(\\d+)(?:-(\\d+):(\\d+))? (.+)$")).match(step);
+        QVERIFY2(at.hasMatch(), qPrintable(step));
+        QPlainTextEdit *p = pane(at.captured(1));
+        if (at.captured(4).isEmpty())
+            place(p, at.captured(2).toInt(), at.captured(3).toInt());
+        else
+            place(p, at.captured(4).toInt(), at.captured(5).toInt(), at.captured(2).toInt(),
+                  at.captured(3).toInt());
+        const QString how = at.captured(6);
+        if (how == "Ctrl+C") {
+            key(Qt::Key_C, Qt::ControlModifier);
+        } else if (how == "Ctrl+X") {
+            key(Qt::Key_X, Qt::ControlModifier);
+            ++steps;
+        } else if (how == "Ctrl+Shift+C") {
+            key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        } else if (how == "Ctrl+V") {
+            key(Qt::Key_V, Qt::ControlModifier);
+            ++steps;
+        } else if (how == "drag") {
+            // What a drag of the selection carries.
+            QTest::keyClick(p, Qt::Key_C, Qt::ControlModifier);
+            const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+            dragged = std::make_unique<QMimeData>();
+            for (const QString &format : copied->formats())
+                dragged->setData(format, copied->data(format));
+        } else if (how == "drop") {
+            const QPoint point = p->cursorRect().center();
+            QDragEnterEvent enter(point, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(p->viewport(), &enter);
+            QDropEvent drop(point, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(p->viewport(), &drop);
+            QVERIFY(drop.isAccepted());
+            ++steps;
+        } else {
+            QFAIL(qPrintable(how));
+        }
+    }
+    QCOMPARE(rows(), expected);
+    QCOMPARE(edits()->rowCount(), int(expected.size()));
+    QCOMPARE(savedRows(), expected);
+    for (int i = 0; i < steps; ++i)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(), before);
+}
+
+void TestRows::keys_data()
+{
+    // What the keys bring, as "kind|detail": a box's kind and its title or
+    // text, the clipboard's text, or the menu that opens.
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::addColumn<QString>("shows");
+    QTest::newRow("Ctrl+S saves") << (Qt::CTRL | Qt::Key_S) << "input|Saving File";
+    QTest::newRow("Ctrl+O opens a table file") << (Qt::CTRL | Qt::Key_O) << "openFiles|Open Table File";
+    QTest::newRow("F1 shows Using Trovik")
+        << QKeyCombination(Qt::Key_F1) << "message|" + ui::usingTrovikText();
+    QTest::newRow("Ctrl+Alt+C copies rows as Markdown")
+        << (Qt::CTRL | Qt::ALT | Qt::Key_C)
+        << "clipboard|| Item | Scarcity | Cost |\n| --- | --- | --- |\n| B | a2 |  |\n";
+    QTest::newRow("Shift+F10 opens the context menu") << (Qt::SHIFT | Qt::Key_F10) << "menu|paneMenu";
+}
+
+void TestRows::keys()
+{
+    QFETCH(QKeyCombination, keys);
+    QFETCH(QString, shows);
+    const QString kind = shows.section(QLatin1Char('|'), 0, 0);
+    const QString detail = shows.section(QLatin1Char('|'), 1);
+    place(pane(QStringLiteral("Text2")), 1, 0);
+    QGuiApplication::clipboard()->clear();
+    QString menu;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            menu = popup->objectName();
+            popup->close();
+        }
+    });
+    key(keys.key(), keys.keyboardModifiers());
+    if (kind == "clipboard") {
+        QCOMPARE(QGuiApplication::clipboard()->text(), detail);
+    } else if (kind == "menu") {
+        QCOMPARE(menu, detail);
+    } else {
+        QVERIFY(!m_fakes->dialogs.shown.isEmpty());
+        const auto &box = m_fakes->dialogs.shown.first();
+        QCOMPARE(box.kind, kind);
+        QVERIFY2(box.title == detail || box.text == detail, qPrintable(box.title + ": " + box.text));
+    }
+}
+
 void TestRows::changeFromElsewhereKeepsRowsLevel()
 {
     // An edit no pane announces (as a screen reader's may come): the rows
@@ -488,6 +743,11 @@ void TestRows::copyRows_data()
     QTest::newRow("tab-separated, a selection within rows") << "Ctrl+Shift+C" << 2 << 1 << tsv;
     QTest::newRow("tab-separated, the cursor's row") << "Ctrl+Shift+C" << 0 << -1 << "A\ta1\tc1\n";
     QTest::newRow("Markdown") << "copymarkdownmen" << 3 << 1 << markdown;
+    QTest::newRow("the empty last row, nothing") << "Ctrl+Shift+C" << 3 << -1 << "";
+    // Rows B and C joined by Backspace in the Scarcity pane: the Item pane
+    // joins them with " / ", each with the ". " of its roll.
+    QTest::newRow("joined cells, without the rolls' stops")
+        << "Ctrl+Shift+C after a join" << 1 << -1 << "B / C\ta2a3\tc3\n";
 }
 
 void TestRows::copyRows()
@@ -497,6 +757,10 @@ void TestRows::copyRows()
     QFETCH(int, anchorRow);
     QFETCH(QString, copied);
     QGuiApplication::clipboard()->clear();
+    if (how.endsWith(QLatin1String("after a join"))) {
+        place(pane(QStringLiteral("Text3")), 2, 0);
+        key(Qt::Key_Backspace);
+    }
     // Whole rows end at the next row's start; a selection within rows ends
     // and starts inside them.
     const int column = row == 2 ? 1 : 0;
@@ -504,7 +768,7 @@ void TestRows::copyRows()
     const QStringList before = texts();
     // Wherever the focus is then: the rows are those of the pane last used.
     child<QWidget>("Option2")->setFocus();
-    if (how == "Ctrl+Shift+C")
+    if (how.startsWith(QLatin1String("Ctrl+Shift+C")))
         key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     else
         child<QAction>(qPrintable(how))->trigger();
@@ -528,11 +792,12 @@ void TestRows::contextMenu()
     QContextMenuEvent event(QContextMenuEvent::Keyboard, cost->cursorRect().center(),
                             cost->mapToGlobal(cost->cursorRect().center()));
     QCoreApplication::sendEvent(cost->viewport(), &event);
-    QCOMPARE(entries,
-             (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
-                          "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
-                          "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown ", "Rer&oll Rows Ctrl+R",
-                          "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
+    QCOMPARE(
+        entries,
+        (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
+                     "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
+                     "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown Ctrl+Alt+C", "Rer&oll Rows Ctrl+R",
+                     "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
     // Every entry has an access key of its own.
     QSet<QChar> keys;
     for (const QString &e : std::as_const(entries))
@@ -547,11 +812,11 @@ void TestRows::dragRows_data()
     QTest::addColumn<QStringList>("expected");
     const QString a = QStringLiteral("A. |a1|c1"), b = QStringLiteral("B. |a2|"),
                   c = QStringLiteral("C. |a3|c3"), empty = QStringLiteral("||");
-    // Moved into another program, as a cut; copied into another pane, as a
-    // paste; moved within the pane, as a cut and a paste.
+    // Moved into another program, as a cut of tab-separated rows; moved
+    // whole, with their other fields, within the pane or into another.
     QTest::newRow("another window") << "editor" << QStringList{a, empty};
-    QTest::newRow("another pane") << "Text3" << QStringList{"|B. |", "|C. |", a, b, c, empty};
-    QTest::newRow("the same pane") << "Text1" << QStringList{"B. ||", "C. ||", a, empty};
+    QTest::newRow("another pane") << "Text3" << QStringList{b, c, a, empty};
+    QTest::newRow("the same pane") << "Text1" << QStringList{b, c, a, empty};
 }
 
 // Whole rows dragged with the mouse through a real X server (xdotool; see
@@ -598,7 +863,7 @@ void TestRows::dragRows()
                           + QStringList{"sleep", "0.3", "mouseup", "1"});
     QTRY_COMPARE(rows(), expected);
     if (target == "editor")
-        QCOMPARE(editor.toPlainText(), QStringLiteral("B. \nC. \n"));
+        QCOMPARE(editor.toPlainText(), QStringLiteral("B\ta2\t\nC\ta3\tc3\n"));
     QTest::qWait(1200);
     watchdog.stop();
     QCOMPARE(stuck, 0);
