@@ -241,6 +241,7 @@ struct BookBuilder {
 
     bool build(const TextFile &text, const QString &firstName)
     {
+        book.m_kept = text.kept;
         for (const TextTable &source : text.tables) {
             Table table;
             table.name = source.name.isEmpty() ? firstName : source.name;

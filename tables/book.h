@@ -79,6 +79,7 @@ private:
     int m_fileTables = 0;
     QHash<QString, int> m_named; // the file's [Name] tables by nameKey()
     int m_unnamed = -1;          // the rows before the first [Name] line, if any
+    QByteArray m_kept;           // the file's bytes its fields point into (TextFile::kept)
 };
 
 // A book, or why the file was refused: the reason and the line it is on

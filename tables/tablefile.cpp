@@ -150,11 +150,16 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
     if (bytes.size() > MaxTableBytes)
         return failure(0, QStringLiteral("file is larger than 64 MiB"));
 
-    QByteArrayView rest(bytes);
+    TextFile result;
+    // Fields point into the bytes, kept with the rows: owned bytes are
+    // shared, and bytes a caller only lends are copied once.
+    result.kept = bytes;
+    if (!result.kept.data_ptr().isMutable()) // QByteArray::fromRawData's bytes
+        result.kept = QByteArray(bytes.constData(), bytes.size());
+    QByteArrayView rest(result.kept);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
 
-    TextFile result;
     result.tables.emplace_back(); // the rows before the first [Name] line
     int rowCount = 0;
     int lineNumber = 0;
@@ -228,8 +233,9 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         if (result.tables.back().rows.empty() && isHeader(fields, std::min(fieldCount, 4)))
             continue;
         QByteArray unquoted[4];
+        bool quoted[4] = {};
         for (int f = 0; f < std::min(fieldCount, 4); ++f)
-            if (unquote(fields[f], unquoted[f]))
+            if ((quoted[f] = unquote(fields[f], unquoted[f])))
                 fields[f] = unquoted[f];
         if (fields[0].isEmpty())
             return failure(lineNumber, QStringLiteral("the item is empty"));
@@ -248,8 +254,12 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
             return failure(lineNumber, QStringLiteral("more than 1000000 rows"));
         ++rowCount;
 
-        result.tables.back().rows.push_back(
-            {fields[0].toByteArray(), fields[1].toByteArray(), fields[2].toByteArray(), weight, lineNumber});
+        // A field as it stands points into the kept bytes; an unquoted one
+        // is its own copy.
+        const auto field = [&](int f) {
+            return quoted[f] ? unquoted[f] : QByteArray::fromRawData(fields[f].data(), fields[f].size());
+        };
+        result.tables.back().rows.push_back({field(0), field(1), field(2), weight, lineNumber});
     }
     if (const TextTable *empty = emptyTable())
         return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));

@@ -16,7 +16,8 @@ inline constexpr int MaxTableRows = 1'000'000; // in one file, all its tables to
 inline constexpr std::uint32_t MaxWeight = 1'000'000;
 inline constexpr qint64 MaxTableBytes = 64 * 1024 * 1024;
 
-// One row as written, its fields trimmed.
+// One row as written, its fields trimmed. A field may point into the
+// bytes its TextFile keeps rather than hold a copy of its own.
 struct TextRow {
     QByteArray item, scarcity, cost; // cost empty when the file leaves it empty
     std::uint32_t weight = 1;
@@ -35,6 +36,9 @@ struct TextFile {
     std::vector<TextTable> tables;
     QString error; // empty when the file was read
     int line = 0;  // line the error is on; 0 when it concerns the whole file
+    // The bytes fields point into, kept while any field is: a field read as
+    // it stands is no allocation of its own (a million rows, three million).
+    QByteArray kept;
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 
 #include <unistd.h>
 
@@ -73,6 +74,9 @@ private slots:
     void uniqueNeverRepeats();
     void unreachableFilter();
     void rarePassesAreDrawnStraight();
+    void boundsDecideDicePrices_data();
+    void boundsDecideDicePrices();
+    void boundsNeverRefused();
     void bytePaths();
 };
 
@@ -533,6 +537,173 @@ void TestBook::rarePassesAreDrawnStraight()
             std::abs(share - exact) < 0.01,
             qPrintable(QStringLiteral("%1: %2 against %3").arg(QLatin1String(cost)).arg(share).arg(exact)));
     }
+}
+
+void TestBook::boundsDecideDicePrices_data()
+{
+    // One dice price, weight 3, beside a plain rope whose price passes
+    // when it can, so the dice row's chance shows its own pass chance:
+    // bounds that land exactly on a price, rows wholly inside, wholly
+    // outside and straddling.
+    QTest::addColumn<QByteArray>("cost");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<int>("add");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QByteArray>("written"); // the price with '@' for the dice's number
+    QTest::addColumn<QByteArray>("rope");
+    QTest::addColumn<QString>("minCost");
+    QTest::addColumn<QString>("maxCost");
+    const auto d6 = [](const char *name, const char *rope, const char *min, const char *max) {
+        QTest::newRow(name) << QByteArray("{1d6} gp") << 1 << 6 << 0 << 1 << QByteArray("@ gp")
+                            << QByteArray(rope) << min << max;
+    };
+    d6("most on the greatest price", "3 gp", "", "6gp");
+    d6("least on the least price", "3 gp", "1gp", "");
+    d6("both on the ends", "3 gp", "1 gp", "6 gp");
+    d6("most on a middle price", "3 gp", "", "3gp");
+    d6("least on the greatest price", "7 gp", "6gp", "");
+    d6("most in copper between two prices", "3 gp", "", "350cp");
+    d6("least in copper between two prices", "7 gp", "350cp", "");
+    d6("most below every price", "5 sp", "", "99cp");
+    d6("least above every price", "7 gp", "601cp", "");
+    d6("nothing passes", "5 sp", "601cp", "");
+    d6("both inside the range", "3 gp", "2gp", "5gp");
+    QTest::newRow("3d6*10 cp, at least 1 gp")
+        << QByteArray("{3d6*10} cp") << 3 << 6 << 0 << 10 << QByteArray("@ cp") << QByteArray("3 gp") << "1gp"
+        << "";
+    QTest::newRow("3d6*10 cp, 1 gp to 1.2 gp") << QByteArray("{3d6*10} cp") << 3 << 6 << 0 << 10
+                                               << QByteArray("@ cp") << QByteArray("1.1 gp") << "1gp"
+                                               << "1.2gp";
+    QTest::newRow("1d4 with a 0 after it, on 3 gp")
+        << QByteArray("{1d4}0 sp") << 1 << 4 << 0 << 1 << QByteArray("@0 sp") << QByteArray("3 gp") << ""
+        << "3gp";
+    QTest::newRow("2d6+3 and a half, on 8.5 gp") << QByteArray("{2d6+3}.5 gp") << 2 << 6 << 3 << 1
+                                                 << QByteArray("@.5 gp") << QByteArray("9 gp") << "8.5gp"
+                                                 << "";
+    QTest::newRow("4d8-2 ep, 5 gp to 20 gp") << QByteArray("{4d8-2} ep") << 4 << 8 << -2 << 1
+                                             << QByteArray("@ ep") << QByteArray("10 gp") << "5 gp"
+                                             << "20 gp";
+}
+
+void TestBook::boundsDecideDicePrices()
+{
+    // --check's chances against every roll of the dice enumerated, each
+    // price text tested by the filter on its own.
+    QFETCH(QByteArray, cost);
+    QFETCH(int, count);
+    QFETCH(int, sides);
+    QFETCH(int, add);
+    QFETCH(int, times);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, rope);
+    QFETCH(QString, minCost);
+    QFETCH(QString, maxCost);
+    Filter filter;
+    if (!minCost.isEmpty())
+        filter.minCost = tables::copperValue(minCost.toUtf8());
+    if (!maxCost.isEmpty())
+        filter.maxCost = tables::copperValue(maxCost.toUtf8());
+
+    std::vector<int> dice(std::size_t(count), 1);
+    long long rolls = 0, passing = 0;
+    for (bool more = true; more;) {
+        int total = 0;
+        for (const int d : dice)
+            total += d;
+        QByteArray text = written;
+        text.replace('@', QByteArray::number((total + add) * times));
+        ++rolls;
+        passing += filter.acceptsCost(text);
+        more = false;
+        for (int &d : dice) {
+            if (d < sides) {
+                ++d;
+                more = true;
+                break;
+            }
+            d = 1;
+        }
+    }
+    const bool ropePasses = filter.acceptsCost(rope);
+    const auto loaded =
+        tables::parseBook("Cup\tCommon\t" + cost + "\t3\nRope\tCommon\t" + rope + '\n', QStringLiteral("t"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    Draw draw(loaded.book, 0, filter);
+    if (passing == 0 && !ropePasses) {
+        QVERIFY(draw.nothingPasses());
+        return;
+    }
+    QVERIFY2(draw.error().isEmpty(), qPrintable(draw.error()));
+    const long double pass = (long double)passing / rolls, all = 3 * pass + ropePasses;
+    const auto chances = draw.chances();
+    QCOMPARE(chances.size(), std::size_t(2));
+    QVERIFY2(std::abs(chances[0].chance.value - 3 * pass / all) < 1e-15L,
+             qPrintable(QStringLiteral("%1 against %2 passing of %3")
+                            .arg(double(chances[0].chance.value))
+                            .arg(passing)
+                            .arg(rolls)));
+    QVERIFY(std::abs(chances[1].chance.value - ropePasses / all) < 1e-15L);
+    // A row that passes always or never leaves the chances exact fractions.
+    if (passing == 0 || passing == rolls) {
+        const int cups = passing ? 3 : 0, whole = cups + ropePasses;
+        const int g = std::gcd(cups, whole);
+        QCOMPARE(chances[0].chance.text(),
+                 QByteArray::number(cups / g) + '/' + QByteArray::number(whole / g));
+    } else {
+        QCOMPARE(chances[0].chance.text(), QByteArray());
+    }
+}
+
+void TestBook::boundsNeverRefused()
+{
+    // Twenty different 100d1000 are far too many outcomes to weigh, but
+    // their least and greatest totals decide a filter outside them.
+    QByteArray bytes;
+    for (int sides = 981; sides <= 1000; ++sides)
+        bytes +=
+            "Cup " + QByteArray::number(sides) + "\tCommon\t{100d" + QByteArray::number(sides) + "} cp\n";
+    const auto loaded = tables::parseBook(bytes, QStringLiteral("t"));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    Filter cheap, dear, wide;
+    cheap.maxCost = tables::copperValue("5sp");
+    dear.minCost = tables::copperValue("1001gp");
+    wide.minCost = tables::copperValue("1 gp");
+    wide.maxCost = tables::copperValue("1000 gp");
+    QVERIFY(Draw(loaded.book, 0, cheap).nothingPasses());
+    QVERIFY(Draw(loaded.book, 0, dear).nothingPasses());
+    for (const auto &c : Draw(loaded.book, 0, wide).chances())
+        QCOMPARE(c.chance.text(), QByteArray("1/20"));
+
+    // A straddling 100d1000 keeps exact chances: its totals lie evenly
+    // around 50,050, so at least 50,000 and at least 50,101 make one (to
+    // the rounding of 50,000 doubles summed), and
+    // near the middle they are the corrected normal curve's within 10^-6.
+    // A rope of 1000 gp beside it always passes: the cup's chance c is
+    // p / (p + 1) for its pass chance p.
+    const auto one =
+        tables::parseBook("Cup\tCommon\t{100d1000} cp\nRope\tCommon\t1000 gp\n", QStringLiteral("t"));
+    const auto chanceAtLeast = [&](const char *bound) {
+        Filter f;
+        f.minCost = tables::copperValue(bound);
+        Draw draw(one.book, 0, f);
+        if (!draw.error().isEmpty())
+            return -1.0L;
+        const long double c = draw.chances()[0].chance.value;
+        return c / (1 - c);
+    };
+    const long double from500 = chanceAtLeast("500gp"), above = chanceAtLeast("50101cp");
+    QVERIFY(from500 > 0 && above > 0);
+    QVERIFY2(std::abs(from500 + above - 1) < 1e-13L,
+             qPrintable(QString::number(double(from500 + above - 1))));
+    const double deviation = std::sqrt(100 * (1000.0 * 1000 - 1) / 12);
+    // The normal curve with its first correction for the sum's flatter top
+    // (excess kurtosis -6/5 (s^2 + 1) / (s^2 - 1) / 100): 10^-5 here.
+    const double z = (49999.5 - 50050) / deviation, kurtosis = -1.2 * (1e6 + 1) / (1e6 - 1) / 100;
+    const double normal = 0.5 * std::erfc(z / std::sqrt(2.0))
+        + std::exp(-z * z / 2) / std::sqrt(2 * M_PI) * kurtosis / 24 * (z * z * z - 3 * z);
+    QVERIFY2(std::abs(double(from500) - normal) < 1e-6,
+             qPrintable(QString::number(double(from500) - normal)));
 }
 
 void TestBook::bytePaths()
