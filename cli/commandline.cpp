@@ -89,6 +89,13 @@ Options:
 
 An option given more than once takes its last value; --scarcity adds.
 
+Sums, with --roll or --table:
+      --total            end with the sum of every price, exact, in gold,
+                         silver and copper: "Total: 1,234 gp 5 sp, 12
+                         results, 2 without a price"
+      --group            print identical results once, with their count
+                         ("Opal ×3"), each price the price of one
+
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
 '[Name]' starts another table. Inside any field, {2d6}, {d20}, {1d4+1},
@@ -123,6 +130,7 @@ struct Request {
     QString pick;
     int count = 1;
     bool unique = false;
+    Summary summary;        // --total, --group
     tables::Filter filter;  // its scarcities set once the table is read
     QStringList scarcities; // --scarcity values as given
     QString filterText;     // the filter options as given, for messages
@@ -258,6 +266,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption scarcity = valued({QStringLiteral("scarcity")}, "list");
     const QCommandLineOption minCost = valued({QStringLiteral("min-cost")}, "amount");
     const QCommandLineOption maxCost = valued({QStringLiteral("max-cost")}, "amount");
+    const QCommandLineOption total(QStringList{QStringLiteral("total")});
+    const QCommandLineOption group(QStringList{QStringLiteral("group")});
     const QCommandLineOption seed = valued({QStringLiteral("s"), QStringLiteral("seed")}, "S");
     const QCommandLineOption maxOutput = valued({QStringLiteral("max-output")}, "size");
     const QCommandLineOption format = valued({QStringLiteral("f"), QStringLiteral("format")}, "format");
@@ -269,9 +279,9 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
-    const QList<QCommandLineOption> options{roll,    table,   pick,        count,     unique, scarcity,
-                                            minCost, maxCost, seed,        maxOutput, format, check,
-                                            list,    dump,    inputFormat, exportTo,  help,   version};
+    const QList<QCommandLineOption> options{
+        roll,   table, pick, count, unique,      scarcity, minCost, maxCost, seed,  maxOutput,
+        format, check, list, dump,  inputFormat, exportTo, help,    version, total, group};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -313,7 +323,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
         if (!parser.isSet(table) || parser.isSet(list))
             return UsageError{QStringLiteral("%1 needs --table").arg(shown(exportTo))};
         for (const QCommandLineOption *o :
-             {&count, &seed, &format, &unique, &scarcity, &minCost, &maxCost, &maxOutput})
+             {&count, &seed, &format, &unique, &scarcity, &minCost, &maxCost, &maxOutput, &total, &group})
             if (parser.isSet(*o))
                 return UsageError{
                     QStringLiteral("%1 and %2 cannot be used together").arg(shown(exportTo), shown(*o))};
@@ -331,7 +341,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
 
     const bool rolls =
         (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list) && !parser.isSet(exportTo);
-    for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput})
+    for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput, &total, &group})
         if (parser.isSet(*o) && !rolls)
             return UsageError{QStringLiteral("%1 needs --roll or --table").arg(shown(*o))};
     for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
@@ -379,6 +389,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 is not a whole number from 1 to 1000000").arg(shown(count))};
     }
     request.unique = parser.isSet(unique);
+    request.summary = {parser.isSet(total), parser.isSet(group)};
     // Each --scarcity adds; a value is matched against the file once it is
     // read, since "Rare, cursed" may be one scarcity or two.
     for (const QString &value : parser.values(scarcity)) {
@@ -794,7 +805,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             roller::Xoshiro256 source = start;
             drawResults(draw, source, request.count, request.unique, take, [] { return false; });
         };
-        writeRolls(writer, category, rolled, request.format, results);
+        writeRolls(writer, category, rolled, request.format, results, request.summary);
         break;
     }
     }

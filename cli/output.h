@@ -65,9 +65,16 @@ private:
 // again, it gives the same results.
 using Results = std::function<void(const std::function<void(const tables::Result &)> &)>;
 
+// What --total and --group add to the results.
+struct Summary {
+    bool total = false; // a last line (text), row (tsv) or object (json) with the sum of the prices
+    bool group = false; // identical results once, with their count
+};
+
 // Writes the results in the given format; category names the rolled table,
 // the table'th of its book, in JSON.
-void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results);
+void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results,
+                Summary summary = {});
 
 // The bytes writeRolls() prints for the same results, counted without
 // writing them, one result at a time.

@@ -1,0 +1,114 @@
+#include "total.h"
+
+#include <algorithm>
+
+namespace tables {
+namespace {
+
+// digits (most significant first) times a small whole number.
+void multiply(std::string &digits, qint64 times)
+{
+    qint64 carry = 0;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+        const qint64 v = qint64(*d - '0') * times + carry;
+        *d = char('0' + v % 10);
+        carry = v / 10;
+    }
+    for (; carry > 0; carry /= 10)
+        digits.insert(digits.begin(), char('0' + carry % 10));
+}
+
+// sum += digits, both whole numbers written most significant first. A
+// leading zero on sum first leaves room for the last carry.
+void addTo(std::string &sum, const std::string &digits)
+{
+    if (sum.size() < digits.size() + 1)
+        sum.insert(0, digits.size() + 1 - sum.size(), '0');
+    if (sum.front() != '0')
+        sum.insert(sum.begin(), '0');
+    int carry = 0;
+    auto d = digits.rbegin();
+    for (auto s = sum.rbegin(); d != digits.rend() || carry; ++s) {
+        const int v = (*s - '0') + (d != digits.rend() ? *d++ - '0' : 0) + carry;
+        *s = char('0' + v % 10);
+        carry = v / 10;
+    }
+}
+
+QByteArray withCommas(QByteArrayView digits)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+QByteArray counted(qint64 n, const char *one, const char *many)
+{
+    return QByteArray::number(n) + ' ' + (n == 1 ? one : many);
+}
+
+} // namespace
+
+QByteArray coinsText(const Copper &amount)
+{
+    const QByteArray whole = amount.whole.isEmpty() ? QByteArray("0") : amount.whole;
+    const QByteArray gold = whole.size() > 2 ? whole.first(whole.size() - 2) : QByteArray();
+    const char silver = whole.size() > 1 ? whole[whole.size() - 2] : '0';
+    const char copper = whole.back();
+    QByteArrayList coins;
+    if (!gold.isEmpty())
+        coins << withCommas(gold) + " gp";
+    if (silver != '0')
+        coins << QByteArray(1, silver) + " sp";
+    if (copper != '0' || !amount.fraction.isEmpty())
+        coins << QByteArray(1, copper) + (amount.fraction.isEmpty() ? "" : "." + amount.fraction) + " cp";
+    return coins.isEmpty() ? QByteArray("0 gp") : coins.join(' ');
+}
+
+void Total::add(QByteArrayView cost, qint64 times)
+{
+    m_results += times;
+    const std::optional<Copper> price = copperValue(cost);
+    if (!price) {
+        m_withoutPrice += times;
+        return;
+    }
+    // Both in the finer of the two scales, so the sum stays whole.
+    const int scale = std::max(m_scale, int(price->fraction.size()));
+    m_digits.append(std::size_t(scale - m_scale), '0');
+    m_scale = scale;
+    std::string digits = (price->whole + price->fraction).toStdString();
+    digits.append(std::size_t(scale - price->fraction.size()), '0');
+    multiply(digits, times);
+    addTo(m_digits, digits);
+}
+
+Copper Total::copper() const
+{
+    std::string digits = m_digits;
+    if (digits.size() < std::size_t(m_scale) + 1)
+        digits.insert(0, std::size_t(m_scale) + 1 - digits.size(), '0');
+    Copper sum{QByteArray::fromStdString(digits.substr(0, digits.size() - std::size_t(m_scale))),
+               QByteArray::fromStdString(digits.substr(digits.size() - std::size_t(m_scale)))};
+    qsizetype zeros = 0;
+    while (zeros < sum.whole.size() && sum.whole[zeros] == '0')
+        ++zeros;
+    sum.whole.remove(0, zeros);
+    while (sum.fraction.endsWith('0'))
+        sum.fraction.chop(1);
+    return sum;
+}
+
+QByteArray Total::line() const
+{
+    QByteArray out = "Total: " + text() + ", " + counted(m_results, "result", "results");
+    if (m_withoutPrice > 0)
+        out += ", " + QByteArray::number(m_withoutPrice) + " without a price";
+    return out;
+}
+
+} // namespace tables
