@@ -582,6 +582,12 @@ void RowEdits::rerollRows(int first, int last)
         const quint16 origin = m_origins[std::size_t(row)];
         roller::StringPanes drawn;
         // Typed rows, and rows whose table is gone, stay as they are.
+        if (origin != 0 && m_sources[origin - 1u].draws > 1) {
+            const int added = rerollGroup(step, row, m_sources[origin - 1u]);
+            row += added;
+            last += added;
+            continue;
+        }
         if (origin == 0 || !m_reroll(m_sources[origin - 1u], 1, drawn))
             continue;
         const std::array<QString, 3> fields{paragraphs(drawn.item), paragraphs(drawn.scarcity),
