@@ -757,20 +757,39 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
     if (!request.seed)
         start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
+    // Unseeded, the source starts from the system's entropy and is
+    // reseeded from the time of day, as a click on a category button
+    // does. Each pass over the results starts from a copy of it.
+    const Results results = [&](const std::function<void(const tables::Result &)> &take) {
+        roller::Xoshiro256 source = start;
+        drawResults(draws.front(), source, request.count, request.unique, take, [] { return false; });
+    };
+    const auto tooMuch = [&] {
+        return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
+                                     "--max-output lets a run print; ask for fewer or raise it")
+                          .arg(counted(request.count, "result", "results"), category)
+                          .arg(request.maxOutput));
+    };
     if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table) {
         const qint64 perLine = 2 * category.toUtf8().size() + 2 * Columns::MaxWidth + 96;
         const qint64 lines = request.count + 2;
-        if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
+        if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput
+            && (request.summary.total || request.summary.group)) {
+            // Grouped or totalled, the output is counted by writing it
+            // once to nowhere.
+            ByteCounter counter(request.maxOutput);
+            BlockWriter measure(counter);
+            writeRolls(measure, category, rolled, request.format, results, request.summary);
+            if (!measure.finish())
+                return tooMuch();
+        } else if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
             OutputSize size(category, request.format);
             const auto measure = [&](const tables::Result &r) { size.add(r); };
             roller::Xoshiro256 source = start;
             drawResults(draws.front(), source, request.count, request.unique, measure,
                         [&] { return size.atLeast() > request.maxOutput; });
             if (size.atLeast() > request.maxOutput || size.total() > request.maxOutput)
-                return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
-                                             "--max-output lets a run print; ask for fewer or raise it")
-                                  .arg(counted(request.count, "result", "results"), category)
-                                  .arg(request.maxOutput));
+                return tooMuch();
         }
     }
 
@@ -796,18 +815,9 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
     case Request::Mode::Export: writer.write(exported); break;
     case Request::Mode::Roll:
-    case Request::Mode::Table: {
-        // Unseeded, the source starts from the system's entropy and is
-        // reseeded from the time of day, as a click on a category button
-        // does. Each pass over the results starts from a copy of it.
-        tables::Draw &draw = draws.front();
-        const Results results = [&](const std::function<void(const tables::Result &)> &take) {
-            roller::Xoshiro256 source = start;
-            drawResults(draw, source, request.count, request.unique, take, [] { return false; });
-        };
+    case Request::Mode::Table:
         writeRolls(writer, category, rolled, request.format, results, request.summary);
         break;
-    }
     }
     if (!writer.finish()) {
         err.write("oddmentor: cannot write to standard output: " + writer.errorString().toUtf8() + '\n');

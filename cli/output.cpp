@@ -165,6 +165,21 @@ bool BlockWriter::finish()
     return m_error.isEmpty();
 }
 
+ByteCounter::ByteCounter(qint64 limit) : m_limit(limit)
+{
+    open(QIODevice::WriteOnly);
+}
+
+qint64 ByteCounter::writeData(const char *, qint64 size)
+{
+    if (m_written + size > m_limit) {
+        setErrorString(QStringLiteral("more than %1 bytes").arg(m_limit));
+        return -1;
+    }
+    m_written += size;
+    return size;
+}
+
 void Columns::widen(std::initializer_list<QByteArrayView> cells)
 {
     if (m_widths.size() < cells.size())

@@ -41,6 +41,20 @@ private:
     QString m_error;
 };
 
+// A device that keeps nothing and counts what is written to it, failing
+// once more than limit bytes would be written.
+class ByteCounter final : public QIODevice {
+public:
+    explicit ByteCounter(qint64 limit);
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    qint64 m_limit, m_written = 0;
+};
+
 // The columns a terminal gives UTF-8 text: two for a wide character, none
 // for a combining mark or an invisible format character, one for the rest
 // (and for a byte that does not decode).

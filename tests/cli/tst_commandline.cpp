@@ -932,6 +932,12 @@ void TestCommandLine::maxOutputIsExact_data()
     QTest::newRow("unique") << odd + QStringList{"-u", "-n", "4"};
     QTest::newRow("one row") << QStringList{"-r", "minerals", "-s", "1"};
     QTest::newRow("nested, json") << QStringList{"--table", "@/nest.tsv", "-n", "2", "-f", "json"};
+    for (const char *format : {"text", "tsv", "json"}) {
+        QTest::addRow("total, %s", format) << odd + QStringList{"--total", "-f", format};
+        QTest::addRow("grouped, %s", format) << odd + QStringList{"--group", "-f", format};
+        QTest::addRow("grouped and totalled, %s", format)
+            << odd + QStringList{"--group", "--total", "-f", format};
+    }
 }
 
 void TestCommandLine::maxOutputIsExact()
