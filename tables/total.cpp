@@ -89,18 +89,12 @@ void Total::add(QByteArrayView cost, qint64 times)
 
 Copper Total::copper() const
 {
+    // Written out with its point, read back as any price is.
     std::string digits = m_digits;
     if (digits.size() < std::size_t(m_scale) + 1)
         digits.insert(0, std::size_t(m_scale) + 1 - digits.size(), '0');
-    Copper sum{QByteArray::fromStdString(digits.substr(0, digits.size() - std::size_t(m_scale))),
-               QByteArray::fromStdString(digits.substr(digits.size() - std::size_t(m_scale)))};
-    qsizetype zeros = 0;
-    while (zeros < sum.whole.size() && sum.whole[zeros] == '0')
-        ++zeros;
-    sum.whole.remove(0, zeros);
-    while (sum.fraction.endsWith('0'))
-        sum.fraction.chop(1);
-    return sum;
+    digits.insert(digits.size() - std::size_t(m_scale), 1, '.');
+    return *copperValue(QByteArray::fromStdString(digits + " cp"));
 }
 
 QByteArray Total::line() const

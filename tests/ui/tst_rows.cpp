@@ -110,6 +110,18 @@ private:
         p->setTextCursor(cursor);
         p->setFocus();
     }
+    // The rows of the report File, Save as File writes, read across.
+    QStringList savedRows()
+    {
+        m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
+        child<QAction>("savemen")->trigger();
+        QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
+        if (!saved.open(QIODevice::ReadOnly))
+            return {QStringLiteral("no report: ") + saved.errorString()};
+        const QByteArray report = saved.readAll();
+        return across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
+                      section(report, "Cost:", "------"));
+    }
     // Rolls the gems of shop.tsv, five rows from the given draws (a
     // fraction in thirds picks Opal, Garnet or Pebble) onto emptied panes.
     void rollGems(const QList<double> &draws);
@@ -250,14 +262,7 @@ void TestRows::editsKeepRowsWhole()
     QCOMPARE(edits()->rowCount(), int(expected.size()));
 
     // The report pairs line k of each list as the panes show it.
-    m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
-    child<QAction>("savemen")->trigger();
-    QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray report = saved.readAll();
-    QCOMPARE(across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
-                    section(report, "Cost:", "------")),
-             expected);
+    QCOMPARE(savedRows(), expected);
 }
 
 void TestRows::undoRedoWithFocusElsewhere_data()
@@ -703,14 +708,7 @@ void TestRows::totalAndGroupRows()
     QCOMPARE(texts(), after);
     QCOMPARE(edits()->rowCount(), int(expected.size()));
 
-    m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
-    child<QAction>("savemen")->trigger();
-    QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray report = saved.readAll();
-    QCOMPARE(across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
-                    section(report, "Cost:", "------")),
-             expected);
+    QCOMPARE(savedRows(), expected);
 }
 
 // A grouped row rerolls as many draws as it stands for, grouped again;
