@@ -69,20 +69,38 @@ QByteArray coinsText(const Copper &amount)
     return coins.isEmpty() ? QByteArray("0 gp") : coins.join(' ');
 }
 
+const std::optional<Total::Price> &Total::priceOf(QByteArrayView cost)
+{
+    const std::string_view text(cost.data(), std::size_t(cost.size()));
+    if (const auto known = m_prices.find(text); known != m_prices.end())
+        return known->second;
+    // Rolled costs can all differ: past a bound the oldest are forgotten.
+    if (m_prices.size() >= 4096)
+        m_prices.clear();
+    std::optional<Price> price;
+    if (const std::optional<Copper> copper = copperValue(cost))
+        price = Price{(copper->whole + copper->fraction).toStdString(), int(copper->fraction.size())};
+    return m_prices.emplace(std::string(text), std::move(price)).first->second;
+}
+
 void Total::add(QByteArrayView cost, qint64 times)
 {
     m_results += times;
-    const std::optional<Copper> price = copperValue(cost);
+    const std::optional<Price> &price = priceOf(cost);
     if (!price) {
         m_withoutPrice += times;
         return;
     }
     // Both in the finer of the two scales, so the sum stays whole.
-    const int scale = std::max(m_scale, int(price->fraction.size()));
+    const int scale = std::max(m_scale, price->scale);
     m_digits.append(std::size_t(scale - m_scale), '0');
     m_scale = scale;
-    std::string digits = (price->whole + price->fraction).toStdString();
-    digits.append(std::size_t(scale - price->fraction.size()), '0');
+    if (times == 1 && price->scale == scale) {
+        addTo(m_digits, price->digits);
+        return;
+    }
+    std::string digits = price->digits;
+    digits.append(std::size_t(scale - price->scale), '0');
     multiply(digits, times);
     addTo(m_digits, digits);
 }

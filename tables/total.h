@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tables {
 
@@ -35,6 +38,19 @@ public:
     QByteArray line() const;
 
 private:
+    // A price as digits in units of 10^-scale cp.
+    struct Price {
+        std::string digits;
+        int scale = 0;
+    };
+    const std::optional<Price> &priceOf(QByteArrayView cost);
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    // Costs read so far: a run repeats the same few costs many times.
+    std::unordered_map<std::string, std::optional<Price>, Hash, std::equal_to<>> m_prices;
     std::string m_digits; // the sum in units of 10^-m_scale cp, most significant digit first
     int m_scale = 0;
     qint64 m_results = 0, m_withoutPrice = 0;
