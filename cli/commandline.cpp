@@ -89,6 +89,13 @@ Options:
 
 An option given more than once takes its last value; --scarcity adds.
 
+Sums, with --roll or --table:
+      --total            end with the sum of every price, exact, in gold,
+                         silver and copper: "Total: 1,234 gp 5 sp, 12
+                         results, 2 without a price"
+      --group            print identical results once, with their count
+                         ("Opal ×3"), each price the price of one
+
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
 '[Name]' starts another table. Inside any field, {2d6}, {d20}, {1d4+1},
@@ -123,6 +130,7 @@ struct Request {
     QString pick;
     int count = 1;
     bool unique = false;
+    Summary summary;        // --total, --group
     tables::Filter filter;  // its scarcities set once the table is read
     QStringList scarcities; // --scarcity values as given
     QString filterText;     // the filter options as given, for messages
@@ -258,6 +266,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption scarcity = valued({QStringLiteral("scarcity")}, "list");
     const QCommandLineOption minCost = valued({QStringLiteral("min-cost")}, "amount");
     const QCommandLineOption maxCost = valued({QStringLiteral("max-cost")}, "amount");
+    const QCommandLineOption total(QStringList{QStringLiteral("total")});
+    const QCommandLineOption group(QStringList{QStringLiteral("group")});
     const QCommandLineOption seed = valued({QStringLiteral("s"), QStringLiteral("seed")}, "S");
     const QCommandLineOption maxOutput = valued({QStringLiteral("max-output")}, "size");
     const QCommandLineOption format = valued({QStringLiteral("f"), QStringLiteral("format")}, "format");
@@ -269,9 +279,9 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
 
-    const QList<QCommandLineOption> options{roll,    table,   pick,        count,     unique, scarcity,
-                                            minCost, maxCost, seed,        maxOutput, format, check,
-                                            list,    dump,    inputFormat, exportTo,  help,   version};
+    const QList<QCommandLineOption> options{
+        roll,   table, pick, count, unique,      scarcity, minCost, maxCost, seed,  maxOutput,
+        format, check, list, dump,  inputFormat, exportTo, help,    version, total, group};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -313,7 +323,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
         if (!parser.isSet(table) || parser.isSet(list))
             return UsageError{QStringLiteral("%1 needs --table").arg(shown(exportTo))};
         for (const QCommandLineOption *o :
-             {&count, &seed, &format, &unique, &scarcity, &minCost, &maxCost, &maxOutput})
+             {&count, &seed, &format, &unique, &scarcity, &minCost, &maxCost, &maxOutput, &total, &group})
             if (parser.isSet(*o))
                 return UsageError{
                     QStringLiteral("%1 and %2 cannot be used together").arg(shown(exportTo), shown(*o))};
@@ -331,7 +341,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
 
     const bool rolls =
         (parser.isSet(roll) || parser.isSet(table)) && !parser.isSet(list) && !parser.isSet(exportTo);
-    for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput})
+    for (const QCommandLineOption *o : {&count, &seed, &format, &unique, &maxOutput, &total, &group})
         if (parser.isSet(*o) && !rolls)
             return UsageError{QStringLiteral("%1 needs --roll or --table").arg(shown(*o))};
     for (const QCommandLineOption *o : {&scarcity, &minCost, &maxCost})
@@ -379,6 +389,7 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 is not a whole number from 1 to 1000000").arg(shown(count))};
     }
     request.unique = parser.isSet(unique);
+    request.summary = {parser.isSet(total), parser.isSet(group)};
     // Each --scarcity adds; a value is matched against the file once it is
     // read, since "Rare, cursed" may be one scarcity or two.
     for (const QString &value : parser.values(scarcity)) {
@@ -746,20 +757,39 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     roller::Xoshiro256 start = request.seed ? roller::Xoshiro256(*request.seed) : roller::Xoshiro256();
     if (!request.seed)
         start.reseed(float(roller::SystemClock().secondsSinceMidnight()));
+    // Unseeded, the source starts from the system's entropy and is
+    // reseeded from the time of day, as a click on a category button
+    // does. Each pass over the results starts from a copy of it.
+    const Results results = [&](const std::function<void(const tables::Result &)> &take) {
+        roller::Xoshiro256 source = start;
+        drawResults(draws.front(), source, request.count, request.unique, take, [] { return false; });
+    };
+    const auto tooMuch = [&] {
+        return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
+                                     "--max-output lets a run print; ask for fewer or raise it")
+                          .arg(counted(request.count, "result", "results"), category)
+                          .arg(request.maxOutput));
+    };
     if (request.mode == Request::Mode::Roll || request.mode == Request::Mode::Table) {
         const qint64 perLine = 2 * category.toUtf8().size() + 2 * Columns::MaxWidth + 96;
         const qint64 lines = request.count + 2;
-        if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
+        if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput
+            && (request.summary.total || request.summary.group)) {
+            // Grouped or totalled, the output is counted by writing it
+            // once to nowhere.
+            ByteCounter counter(request.maxOutput);
+            BlockWriter measure(counter);
+            writeRolls(measure, category, rolled, request.format, results, request.summary);
+            if (!measure.finish())
+                return tooMuch();
+        } else if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
             OutputSize size(category, request.format);
             const auto measure = [&](const tables::Result &r) { size.add(r); };
             roller::Xoshiro256 source = start;
             drawResults(draws.front(), source, request.count, request.unique, measure,
                         [&] { return size.atLeast() > request.maxOutput; });
             if (size.atLeast() > request.maxOutput || size.total() > request.maxOutput)
-                return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
-                                             "--max-output lets a run print; ask for fewer or raise it")
-                                  .arg(counted(request.count, "result", "results"), category)
-                                  .arg(request.maxOutput));
+                return tooMuch();
         }
     }
 
@@ -785,18 +815,9 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
     case Request::Mode::Export: writer.write(exported); break;
     case Request::Mode::Roll:
-    case Request::Mode::Table: {
-        // Unseeded, the source starts from the system's entropy and is
-        // reseeded from the time of day, as a click on a category button
-        // does. Each pass over the results starts from a copy of it.
-        tables::Draw &draw = draws.front();
-        const Results results = [&](const std::function<void(const tables::Result &)> &take) {
-            roller::Xoshiro256 source = start;
-            drawResults(draw, source, request.count, request.unique, take, [] { return false; });
-        };
-        writeRolls(writer, category, rolled, request.format, results);
+    case Request::Mode::Table:
+        writeRolls(writer, category, rolled, request.format, results, request.summary);
         break;
-    }
     }
     if (!writer.finish()) {
         err.write("oddmentor: cannot write to standard output: " + writer.errorString().toUtf8() + '\n');

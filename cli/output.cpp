@@ -2,8 +2,10 @@
 
 #include "catalogue.h"
 #include "export.h"
+#include "total.h"
 
 #include <QChar>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -163,6 +165,21 @@ bool BlockWriter::finish()
     return m_error.isEmpty();
 }
 
+ByteCounter::ByteCounter(qint64 limit) : m_limit(limit)
+{
+    open(QIODevice::WriteOnly);
+}
+
+qint64 ByteCounter::writeData(const char *, qint64 size)
+{
+    if (m_written + size > m_limit) {
+        setErrorString(QStringLiteral("more than %1 bytes").arg(m_limit));
+        return -1;
+    }
+    m_written += size;
+    return size;
+}
+
 void Columns::widen(std::initializer_list<QByteArrayView> cells)
 {
     if (m_widths.size() < cells.size())
@@ -231,8 +248,136 @@ private:
 
 } // namespace
 
-void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results)
+namespace {
+
+// Results alike in every field, once, in the order they first come.
+struct Group {
+    QByteArray item, scarcity, cost;
+    int row = 0;
+    qint64 count = 0;
+};
+
+std::vector<Group> grouped(const Results &results)
 {
+    std::vector<Group> groups;
+    QHash<QByteArray, std::size_t> seen;
+    QByteArray key;
+    results([&](const tables::Result &r) {
+        // Tabs and line ends never reach a field, so they keep the fields apart.
+        key.resize(0);
+        key += r.item;
+        key += '\t';
+        key += r.scarcity;
+        key += '\t';
+        key += r.cost;
+        const auto at = seen.constFind(key);
+        if (at != seen.cend()) {
+            ++groups[*at].count;
+            return;
+        }
+        seen.insert(key, groups.size());
+        groups.push_back({r.item.toByteArray(), r.scarcity.toByteArray(), r.cost.toByteArray(), r.row, 1});
+    });
+    return groups;
+}
+
+// The total after the results: a line of text, a last tsv row (with the
+// count of results in the count column when grouped), or a last JSON object
+// with the sum in copper as exact decimal digits.
+void writeTotal(BlockWriter &out, Format format, const tables::Total &total, bool grouped)
+{
+    switch (format) {
+    case Format::Text: out.write({total.line(), "\n"}); break;
+    case Format::Tsv: {
+        QByteArray item = "Total of " + QByteArray::number(total.results())
+            + (total.results() == 1 ? " result" : " results");
+        if (total.withoutPrice() > 0)
+            item += ", " + QByteArray::number(total.withoutPrice()) + " without a price";
+        out.write(
+            {item, "\t\t", total.text(), grouped ? "\t" + QByteArray::number(total.results()) : "", "\n"});
+        break;
+    }
+    case Format::Json: {
+        const tables::Copper copper = total.copper();
+        QByteArray line = "{\"copper\":";
+        tables::appendJsonString(line,
+                                 (copper.whole.isEmpty() ? QByteArray("0") : copper.whole)
+                                     + (copper.fraction.isEmpty() ? "" : "." + copper.fraction));
+        line += ",\"results\":" + QByteArray::number(total.results()) + ",\"total\":";
+        tables::appendJsonString(line, total.text());
+        line += ",\"withoutPrice\":" + QByteArray::number(total.withoutPrice()) + '}';
+        out.write(line);
+        break;
+    }
+    }
+}
+
+// Grouped results: the item followed by " ×3" in text, a count column in
+// tsv, a count member in JSON; each price the price of one.
+void writeGroups(BlockWriter &out, const QString &category, Format format, const std::vector<Group> &groups,
+                 bool withTotal)
+{
+    tables::Total total;
+    for (const Group &g : groups)
+        total.add(g.cost, g.count);
+    switch (format) {
+    case Format::Text: {
+        std::vector<QByteArray> items;
+        Columns columns;
+        columns.widen({"Item", "Scarcity", "Cost"});
+        for (const Group &g : groups) {
+            items.push_back(g.count > 1 ? g.item + " \xc3\x97" + QByteArray::number(g.count) : g.item);
+            columns.widen({items.back(), g.scarcity, g.cost});
+        }
+        columns.write(out, {"Item", "Scarcity", "Cost"});
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            columns.write(out, {items[i], groups[i].scarcity, groups[i].cost});
+        break;
+    }
+    case Format::Tsv:
+        out.write("item\tscarcity\tcost\tcount\n");
+        for (const Group &g : groups)
+            out.write({g.item, "\t", g.scarcity, "\t", g.cost, "\t", QByteArray::number(g.count), "\n"});
+        break;
+    case Format::Json: {
+        out.write("[");
+        QByteArray categoryJson;
+        tables::appendJsonString(categoryJson, category.toUtf8());
+        for (const Group &g : groups) {
+            QByteArray line = &g == &groups.front() ? "\n" : ",\n";
+            line += "{\"category\":" + categoryJson + ",\"cost\":";
+            tables::appendJsonString(line, g.cost);
+            line += ",\"count\":" + QByteArray::number(g.count) + ",\"item\":";
+            tables::appendJsonString(line, g.item);
+            line += ",\"row\":" + QByteArray::number(g.row) + ",\"scarcity\":";
+            tables::appendJsonString(line, g.scarcity);
+            out.write(line + '}');
+        }
+        if (withTotal)
+            out.write(groups.empty() ? "\n" : ",\n");
+        break;
+    }
+    }
+    if (withTotal)
+        writeTotal(out, format, total, true);
+    if (format == Format::Json)
+        out.write("\n]\n");
+}
+
+} // namespace
+
+void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results,
+                Summary summary)
+{
+    if (summary.group) {
+        writeGroups(out, category, format, grouped(results), summary.total);
+        return;
+    }
+    tables::Total total;
+    const auto count = [&](const tables::Result &r) {
+        if (summary.total)
+            total.add(r.cost);
+    };
     switch (format) {
     case Format::Text: {
         // Columns as wide as the results actually drawn need: a first pass
@@ -249,6 +394,7 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         columns.write(out, {"Item", "Scarcity", "Cost"});
         LineCache lines;
         results([&](const tables::Result &r) {
+            count(r);
             out.write(lines.line(r, [&] { return columns.line({r.item, r.scarcity, r.cost}); }));
         });
         break;
@@ -256,7 +402,10 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
     case Format::Tsv: {
         // Straight into the block: a line costs no more than copying its bytes.
         out.write("item\tscarcity\tcost\n");
-        results([&](const tables::Result &r) { out.write({r.item, "\t", r.scarcity, "\t", r.cost, "\n"}); });
+        results([&](const tables::Result &r) {
+            count(r);
+            out.write({r.item, "\t", r.scarcity, "\t", r.cost, "\n"});
+        });
         break;
     }
     case Format::Json: {
@@ -270,6 +419,7 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         QByteArray categoryJson, line;
         tables::appendJsonString(categoryJson, category.toUtf8());
         results([&](const tables::Result &r) {
+            count(r);
             out.write(first ? "\n" : ",\n");
             first = false;
             const bool same = !r.rolled && r.finalRow == r.row && r.finalTable == table;
@@ -298,10 +448,15 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
             }
             out.write(line);
         });
-        out.write("\n]\n");
+        if (summary.total)
+            out.write(first ? "\n" : ",\n");
         break;
     }
     }
+    if (summary.total)
+        writeTotal(out, format, total, false);
+    if (format == Format::Json)
+        out.write("\n]\n");
 }
 
 OutputSize::OutputSize(const QString &category, Format format) : m_format(format)

@@ -41,6 +41,20 @@ private:
     QString m_error;
 };
 
+// A device that keeps nothing and counts what is written to it, failing
+// once more than limit bytes would be written.
+class ByteCounter final : public QIODevice {
+public:
+    explicit ByteCounter(qint64 limit);
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    qint64 m_limit, m_written = 0;
+};
+
 // The columns a terminal gives UTF-8 text: two for a wide character, none
 // for a combining mark or an invisible format character, one for the rest
 // (and for a byte that does not decode).
@@ -65,9 +79,16 @@ private:
 // again, it gives the same results.
 using Results = std::function<void(const std::function<void(const tables::Result &)> &)>;
 
+// What --total and --group add to the results.
+struct Summary {
+    bool total = false; // a last line (text), row (tsv) or object (json) with the sum of the prices
+    bool group = false; // identical results once, with their count
+};
+
 // Writes the results in the given format; category names the rolled table,
 // the table'th of its book, in JSON.
-void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results);
+void writeRolls(BlockWriter &out, const QString &category, int table, Format format, const Results &results,
+                Summary summary = {});
 
 // The bytes writeRolls() prints for the same results, counted without
 // writing them, one result at a time.

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -61,6 +63,9 @@ RowCommands::RowCommands(QWidget *window, RowEdits *edits, const std::array<Resu
                          {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)}, &RowCommands::insertRow);
     m_deleteRows = action("deleterowsmen", QStringLiteral("D&elete Rows"),
                           {K(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}, &RowCommands::deleteRows);
+    m_insertTotal = action("inserttotalmen", QStringLiteral("Insert Tota&l Row"), {K(Qt::CTRL | Qt::Key_T)},
+                           &RowCommands::insertTotalRow);
+    m_groupRows = action("grouprowsmen", QStringLiteral("&Group Rows"), {}, &RowCommands::groupRows);
 }
 
 void RowCommands::copyRows()
@@ -98,6 +103,24 @@ void RowCommands::deleteRows()
     m_edits->deleteRows(first, last);
 }
 
+void RowCommands::insertTotalRow()
+{
+    const auto [first, last] = m_edits->touchedRows();
+    std::vector<RowLines> rows;
+    for (int row = first; row <= last; ++row)
+        rows.push_back(m_edits->row(row));
+    // Below the rows, but above the empty last row the next roll starts on.
+    const bool emptyLast = last == m_edits->rowCount() - 1
+        && std::all_of(rows.back().begin(), rows.back().end(), [](const QString &l) { return l.isEmpty(); });
+    m_edits->insertFilledRow(emptyLast ? last : last + 1, totalRow(rows));
+}
+
+void RowCommands::groupRows()
+{
+    const auto [first, last] = m_edits->touchedRows();
+    m_edits->groupRows(first, last);
+}
+
 void RowCommands::showContextMenu(ResultPane *pane, const QPoint &at)
 {
     m_edits->setCurrent(pane);
@@ -127,6 +150,8 @@ void RowCommands::showContextMenu(ResultPane *pane, const QPoint &at)
                    &QPlainTextEdit::selectAll);
     menu.addSeparator();
     menu.addActions({m_copyRows, m_copyMarkdown, m_rerollRows, m_insertRow, m_deleteRows});
+    menu.addSeparator();
+    menu.addActions({m_insertTotal, m_groupRows});
     menu.exec(at);
 }
 

@@ -1,6 +1,7 @@
 // The row commands on the rows the cursor or selection of the pane last in
 // focus touches: copy them, as tab-separated text or as Markdown, roll them
-// again, insert an empty row above them, delete them. They are on the
+// again, insert an empty row above them, delete them, sum them in a row
+// below them, merge the ones alike. They are on the
 // window's keys and in the panes' context menu.
 #pragma once
 
@@ -27,6 +28,8 @@ public:
     void rerollRows();
     void insertRow();
     void deleteRows();
+    void insertTotalRow();
+    void groupRows();
 
 private:
     // The pane's context menu: the history, the pane's own text commands
@@ -39,6 +42,8 @@ private:
     QAction *m_rerollRows;
     QAction *m_insertRow;
     QAction *m_deleteRows;
+    QAction *m_insertTotal;
+    QAction *m_groupRows;
 };
 
 } // namespace ui

@@ -621,10 +621,15 @@ void RowEdits::rerollRows(int first, int last)
     // they first come; typed rows, and rows whose table is gone, stay as
     // they are.
     std::vector<std::pair<quint16, std::vector<int>>> tables;
+    std::vector<int> groups; // grouped rows, which roll their count of draws again
     for (int row = first; row <= last; ++row) {
         const quint16 id = m_origins[std::size_t(row)];
         if (id == 0)
             continue;
+        if (m_sources[id - 1u].draws > 1) {
+            groups.push_back(row);
+            continue;
+        }
         auto known =
             std::find_if(tables.begin(), tables.end(), [id](const auto &t) { return t.first == id; });
         if (known == tables.end())
@@ -652,11 +657,11 @@ void RowEdits::rerollRows(int first, int last)
             rerolled[std::size_t(row - first)] = true;
         any = true;
     }
-    if (!any)
+    if (!any && groups.empty())
         return;
     // One change a pane over the whole range, however many rows it holds.
     Step step;
-    for (int j = 0; j < 3; ++j) {
+    for (int j = 0; any && j < 3; ++j) {
         QString text;
         QTextBlock block = doc(j)->findBlockByNumber(first);
         const int from = block.position();
@@ -668,6 +673,12 @@ void RowEdits::rerollRows(int first, int last)
         }
         apply(step, {j, from, rowEnd(doc(j), last) - from, text});
     }
+    // Grouped rows last, from the bottom up, so that the rows a group adds
+    // move none still to come.
+    for (auto row = groups.rbegin(); row != groups.rend(); ++row)
+        rerollGroup(step, *row, m_sources[m_origins[std::size_t(*row)] - 1u]);
+    if (step.changes.empty())
+        return;
     push(std::move(step));
     showRowStarts();
 }

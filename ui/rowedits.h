@@ -5,6 +5,7 @@
 
 #include "resultpane.h"
 #include "roller.h"
+#include "rowtotals.h"
 
 #include <QObject>
 #include <QPlainTextEdit>
@@ -34,6 +35,7 @@ struct RowOrigin {
     int category = 0; // 1 to 7; 0 for a table of a file
     QString file;
     QString table;
+    int draws = 1; // a grouped row stands for this many draws, and rerolls as many
     bool operator==(const RowOrigin &) const = default;
 };
 
@@ -95,6 +97,12 @@ public:
     // An empty row above row.
     void insertRow(int row);
     void deleteRows(int first, int last) override;
+    // A row holding lines, above row or below the last (row == rowCount()).
+    void insertFilledRow(int row, const RowLines &lines);
+    // The rows from first to last that are alike merged into one each,
+    // with their count (rowtotals.h); a merged row of rolled rows of one
+    // table rerolls its count of draws.
+    void groupRows(int first, int last);
 
     // Whole rows on the clipboard, with the table each came from.
     QMimeData *rowsData(int first, int last) const override;
@@ -188,6 +196,11 @@ private:
     void reset();
     void appendTexts(Step &step, const std::array<QString, 3> &texts);
     quint16 originId(const RowOrigin &origin);
+    // The rows from row on, count of them, replaced by groups of them.
+    void replaceByGroups(Step &step, int row, int count, const std::vector<RowGroup> &groups,
+                         const std::vector<quint16> &origins);
+    // Rerolls a grouped row's draws into groups in its place; the rows added.
+    int rerollGroup(Step &step, int row, const RowOrigin &source);
     void showChange(const Step &step);
     void showRowStarts();
     void updateActions();

@@ -89,6 +89,34 @@ const QByteArray LootTable = "[Loot]\n"
                              "[Spare]\n"
                              "Nail\tCommon\t1 cp\n";
 
+// Every row drawn once with --unique: the sum is the same whatever the order,
+// 100000 + 23400 + 50 + 12.5 + 0.5 cp.
+const QByteArray PurseTable = "Ruby\tRare\t1,000 gp\n"
+                              "Opal\tRare\t234 GP\n"
+                              "Silver ring\tCommon\t5sp\n"
+                              "Chalk\tCommon\t0.25 ep\n"
+                              "Crumb\tCommon\t0.5 cp\n"
+                              "Pebble\tCommon\t--\n";
+
+// Three rows alike: drawn whole, they make one group of three.
+const QByteArray GemsTable = "Opal\tRare\t500 gp\n"
+                             "Opal\tRare\t500 gp\n"
+                             "Garnet\tUncommon\t10 gp\n"
+                             "Opal\tRare\t500 gp\n"
+                             "Pebble\tCommon\tnone\n";
+
+// The lines of text output with the columns' padding shown as " | ".
+QByteArrayList cellLines(const QByteArray &out)
+{
+    QByteArrayList lines = out.trimmed().split('\n');
+    for (QByteArray &line : lines)
+        line = QString::fromUtf8(line)
+                   .replace(QRegularExpression(QStringLiteral(" {2,}")), QStringLiteral(" | "))
+                   .replace(QLatin1Char('\t'), QStringLiteral(" | "))
+                   .toUtf8();
+    return lines;
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -126,6 +154,11 @@ private slots:
     void checkGrowsWithTheFile();
     void checkShowsEveryChance_data();
     void checkShowsEveryChance();
+    void totalEndsEveryFormat_data();
+    void totalEndsEveryFormat();
+    void groupsEveryFormat_data();
+    void groupsEveryFormat();
+    void groupsCountWhatWasDrawn();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -157,6 +190,8 @@ void TestCommandLine::initTestCase()
             + "} cp\n";
     writeFile(path(QStringLiteral("manydice.tsv")), manyDice);
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
+    writeFile(path(QStringLiteral("purse.tsv")), PurseTable);
+    writeFile(path(QStringLiteral("gems.tsv")), GemsTable);
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -788,11 +823,26 @@ void TestCommandLine::writeErrorEndsWithStatus1()
 void TestCommandLine::helpCoversEveryOption()
 {
     const QString help = QString::fromUtf8(runCli({"--help"}).out);
-    for (const char *option :
-         {"-r, --roll", "--table FILE", "'-' reads standard\n                         input", "--pick NAME",
-          "-n, --count", "-u, --unique", "--scarcity LIST", "--min-cost AMOUNT", "--max-cost AMOUNT",
-          "-s, --seed", "-f, --format", "--max-output SIZE", "--check FILE", "-l, --list", "--dump",
-          "-h, --help", "-v, --version", "never\n                         read the clock"})
+    for (const char *option : {"-r, --roll",
+                               "--table FILE",
+                               "'-' reads standard\n                         input",
+                               "--pick NAME",
+                               "-n, --count",
+                               "-u, --unique",
+                               "--scarcity LIST",
+                               "--min-cost AMOUNT",
+                               "--max-cost AMOUNT",
+                               "-s, --seed",
+                               "-f, --format",
+                               "--max-output SIZE",
+                               "--check FILE",
+                               "-l, --list",
+                               "--dump",
+                               "-h, --help",
+                               "-v, --version",
+                               "--total",
+                               "--group",
+                               "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
     // than 24 lines.
@@ -882,6 +932,12 @@ void TestCommandLine::maxOutputIsExact_data()
     QTest::newRow("unique") << odd + QStringList{"-u", "-n", "4"};
     QTest::newRow("one row") << QStringList{"-r", "minerals", "-s", "1"};
     QTest::newRow("nested, json") << QStringList{"--table", "@/nest.tsv", "-n", "2", "-f", "json"};
+    for (const char *format : {"text", "tsv", "json"}) {
+        QTest::addRow("total, %s", format) << odd + QStringList{"--total", "-f", format};
+        QTest::addRow("grouped, %s", format) << odd + QStringList{"--group", "-f", format};
+        QTest::addRow("grouped and totalled, %s", format)
+            << odd + QStringList{"--group", "--total", "-f", format};
+    }
 }
 
 void TestCommandLine::maxOutputIsExact()
@@ -973,3 +1029,126 @@ void TestCommandLine::checkShowsEveryChance()
 
 QTEST_GUILESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"
+
+void TestCommandLine::totalEndsEveryFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QByteArray>("last"); // the last line, text and tsv cells apart by " | "
+
+    QTest::newRow("text") << "text" << QStringList{}
+                          << QByteArray("Total: 1,234 gp 6 sp 3 cp, 6 results, 1 without a price");
+    QTest::newRow("tsv") << "tsv" << QStringList{}
+                         << QByteArray("Total of 6 results, 1 without a price |  | 1,234 gp 6 sp 3 cp");
+    QTest::newRow("json") << "json" << QStringList{}
+                          << QByteArray(R"({"copper":"123463","results":6,"total":"1,234 gp 6 sp 3 cp",)"
+                                        R"("withoutPrice":1})");
+    QTest::newRow("text, cheap only") << "text" << QStringList{"--max-cost", "13 cp", "-n", "2"}
+                                      << QByteArray("Total: 1 sp 3 cp, 2 results");
+    QTest::newRow("json, fractions")
+        << "json" << QStringList{"--max-cost", "1 cp", "-n", "1"}
+        << QByteArray(R"({"copper":"0.5","results":1,"total":"0.5 cp","withoutPrice":0})");
+}
+
+// The sum of every row of a table drawn once each, in every format.
+void TestCommandLine::totalEndsEveryFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, extra);
+    QFETCH(QByteArray, last);
+    const QStringList args =
+        QStringList{"--table", path("purse.tsv"), "-u", "-n", "6", "-s", "3", "-f", format} + extra;
+    const Run plain = runCli(args);
+    const Run totalled = runCli(args + QStringList{"--total"});
+    QCOMPARE(totalled.status, 0);
+    QCOMPARE(totalled.err, QString());
+    if (format == QLatin1String("json")) {
+        // Still one JSON array: the results, then the total.
+        const QJsonArray array = QJsonDocument::fromJson(totalled.out).array();
+        QCOMPARE(array.size(), QJsonDocument::fromJson(plain.out).array().size() + 1);
+        QCOMPARE(QJsonDocument(array.last().toObject()).toJson(QJsonDocument::Compact), last);
+        return;
+    }
+    // The results as before, then one line.
+    QVERIFY(totalled.out.startsWith(plain.out));
+    QCOMPARE(cellLines(totalled.out.mid(plain.out.size())), QByteArrayList{last});
+}
+
+void TestCommandLine::groupsEveryFormat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArrayList>("lines"); // sorted, cells apart by " | "
+
+    QTest::newRow("text") << "text"
+                          << QByteArrayList{"Garnet | Uncommon | 10 gp", "Item | Scarcity | Cost",
+                                            "Opal \xc3\x97"
+                                            "3 | Rare | 500 gp",
+                                            "Pebble | Common | none",
+                                            "Total: 1,510 gp, 5 results, 1 without a price"};
+    QTest::newRow("tsv") << "tsv"
+                         << QByteArrayList{"Garnet | Uncommon | 10 gp | 1", "Opal | Rare | 500 gp | 3",
+                                           "Pebble | Common | none | 1",
+                                           "Total of 5 results, 1 without a price |  | 1,510 gp | 5",
+                                           "item | scarcity | cost | count"};
+    QTest::newRow("json")
+        << "json"
+        << QByteArrayList{
+               R"({"category":"gems","cost":"10 gp","count":1,"item":"Garnet","row":3,"scarcity":"Uncommon"})",
+               R"({"category":"gems","cost":"none","count":1,"item":"Pebble","row":5,"scarcity":"Common"})",
+               R"({"copper":"151000","results":5,"total":"1,510 gp","withoutPrice":1})"};
+}
+
+// Identical results once with their count, the total counting all of them.
+void TestCommandLine::groupsEveryFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArrayList, lines);
+    const Run run =
+        runCli({"--table", path("gems.tsv"), "-u", "-n", "5", "-f", format, "--group", "--total"});
+    QCOMPARE(run.status, 0);
+    QByteArrayList got;
+    if (format == QLatin1String("json")) {
+        for (const QJsonValue v : QJsonDocument::fromJson(run.out).array()) {
+            // The opals' row is whichever of their three came first.
+            if (v.toObject().value(QLatin1String("item")) == QLatin1String("Opal")) {
+                QCOMPARE(v.toObject().value(QLatin1String("count")).toInt(), 3);
+                continue;
+            }
+            got << QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+        }
+    } else {
+        got = cellLines(run.out);
+        // The header first and the total last, the groups between.
+        QVERIFY(got.front().startsWith("item") || got.front().startsWith("Item"));
+        QVERIFY(got.back().startsWith("Total"));
+    }
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, lines);
+}
+
+// Grouped, a seeded run prints how often each result came up in the same
+// run printed whole, in the order each first came.
+void TestCommandLine::groupsCountWhatWasDrawn()
+{
+    const QStringList args{"--table", path("loot.tsv"), "-n", "2000", "-s", "7", "-f", "json"};
+    QList<QPair<QJsonObject, int>> expected;
+    for (const QJsonValue v : QJsonDocument::fromJson(runCli(args).out).array()) {
+        QJsonObject o = v.toObject();
+        o.remove(QLatin1String("row"));
+        const auto at =
+            std::find_if(expected.begin(), expected.end(), [&](const auto &e) { return e.first == o; });
+        if (at == expected.end())
+            expected.append({o, 1});
+        else
+            ++at->second;
+    }
+    QList<QPair<QJsonObject, int>> grouped;
+    for (const QJsonValue v : QJsonDocument::fromJson(runCli(args + QStringList{"--group"}).out).array()) {
+        QJsonObject o = v.toObject();
+        o.remove(QLatin1String("row"));
+        const int count = o.take(QLatin1String("count")).toInt();
+        grouped.append({o, count});
+    }
+    QVERIFY(expected.size() > 5); // the opals' rolled prices make several groups
+    QCOMPARE(grouped, expected);
+}

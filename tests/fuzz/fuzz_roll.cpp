@@ -9,12 +9,15 @@
 // no more than a fixed multiple of the file and the built-in tables it may
 // list. A filtered roll (a scarcity of the file in capitals, a price range)
 // gives only results that pass, the scarcity matched the Unicode way.
+// Grouped and totalled, the same run counts every result once and sums to
+// what its results add up to one by one.
 #include "book.h"
 #include "clirun.h"
 #include "draw.h"
 #include "formats.h"
 #include "fuzzcheck.h"
 #include "output.h"
+#include "total.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <set>
 
 namespace {
@@ -198,6 +202,45 @@ void checkFiltered(const Book &book, const QByteArray &file)
     }
 }
 
+// --group --total against the same seeded run printed whole: every result
+// counted in the group of its fields, and the sum the results' one by one.
+void checkGroupedTotal(const QByteArray &file, const std::vector<Result> &results)
+{
+    tables::Total oneByOne;
+    std::map<Result, qint64> counts;
+    for (const Result &r : results) {
+        oneByOne.add(r[2]);
+        ++counts[r];
+    }
+    const QStringList grouped{
+        QStringLiteral("oddmentor"), QStringLiteral("--table"), QStringLiteral("-"),
+        QStringLiteral("-n"),        QString::number(Count),    QStringLiteral("--seed"),
+        QStringLiteral("1"),         QStringLiteral("-f"),      QStringLiteral("json"),
+        QStringLiteral("--group"),   QStringLiteral("--total")};
+    const fuzz::CliRun run = fuzz::runCli(grouped, file);
+    fuzz::check(run.status == cli::Success, "--group --total refused a file that rolls", run.err);
+    QJsonArray array = QJsonDocument::fromJson(run.out).array();
+    const QJsonObject total = array.last().toObject();
+    array.removeLast();
+    std::map<Result, qint64> seen;
+    for (const QJsonValue &value : array) {
+        const QJsonObject o = value.toObject();
+        const Result r{o.value(QLatin1String("item")).toString().toUtf8(),
+                       o.value(QLatin1String("scarcity")).toString().toUtf8(),
+                       o.value(QLatin1String("cost")).toString().toUtf8()};
+        // Added up: fields that are not UTF-8 may read back alike.
+        seen[r] += o.value(QLatin1String("count")).toInteger();
+    }
+    fuzz::check(seen == counts, "--group miscounted the results", run.out);
+    const tables::Copper sum = oneByOne.copper();
+    const QByteArray copper = (sum.whole.isEmpty() ? QByteArray("0") : sum.whole)
+        + (sum.fraction.isEmpty() ? QByteArray() : "." + sum.fraction);
+    fuzz::check(total.value(QLatin1String("copper")).toString().toUtf8() == copper
+                    && total.value(QLatin1String("results")).toInteger() == Count
+                    && total.value(QLatin1String("withoutPrice")).toInteger() == oneByOne.withoutPrice(),
+                "--total differs from the results added one by one", run.out);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -249,5 +292,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 "--check printed more than the file warrants", QByteArray::number(check.out.size()));
 
     checkFiltered(*loaded.book, file);
+    checkGroupedTotal(file, results);
     return 0;
 }

@@ -86,6 +86,9 @@ private slots:
     void contextMenu();
     void dragRows_data();
     void dragRows();
+    void totalAndGroupRows_data();
+    void totalAndGroupRows();
+    void groupedRowRerollsItsDraws();
 
 private:
     QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
@@ -125,6 +128,21 @@ private:
         p->setTextCursor(cursor);
         p->setFocus();
     }
+    // The rows of the report File, Save as File writes, read across.
+    QStringList savedRows()
+    {
+        m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
+        child<QAction>("savemen")->trigger();
+        QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
+        if (!saved.open(QIODevice::ReadOnly))
+            return {QStringLiteral("no report: ") + saved.errorString()};
+        const QByteArray report = saved.readAll();
+        return across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
+                      section(report, "Cost:", "------"));
+    }
+    // Rolls the gems of shop.tsv, five rows from the given draws (a
+    // fraction in thirds picks Opal, Garnet or Pebble) onto emptied panes.
+    void rollGems(const QList<double> &draws);
     void activate()
     {
         m_menu->activateWindow();
@@ -262,14 +280,7 @@ void TestRows::editsKeepRowsWhole()
     QCOMPARE(edits()->rowCount(), int(expected.size()));
 
     // The report pairs line k of each list as the panes show it.
-    m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
-    child<QAction>("savemen")->trigger();
-    QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray report = saved.readAll();
-    QCOMPARE(across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
-                    section(report, "Cost:", "------")),
-             expected);
+    QCOMPARE(savedRows(), expected);
 }
 
 void TestRows::undoRedoWithFocusElsewhere_data()
@@ -792,18 +803,18 @@ void TestRows::contextMenu()
     QContextMenuEvent event(QContextMenuEvent::Keyboard, cost->cursorRect().center(),
                             cost->mapToGlobal(cost->cursorRect().center()));
     QCoreApplication::sendEvent(cost->viewport(), &event);
-    QCOMPARE(
-        entries,
-        (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
-                     "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
-                     "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown Ctrl+Alt+C", "Rer&oll Rows Ctrl+R",
-                     "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K"}));
+    QCOMPARE(entries,
+             (QStringList{"&Undo Ctrl+Z", "&Redo Ctrl+Shift+Z", "-", "Cu&t\tCtrl+X ", "&Copy\tCtrl+C ",
+                          "&Paste\tCtrl+V ", "&Delete ", "-", "Select &All\tCtrl+A ", "-",
+                          "Copy Ro&ws Ctrl+Shift+C", "Copy Rows as &Markdown Ctrl+Alt+C",
+                          "Rer&oll Rows Ctrl+R", "&Insert Row Ctrl+Shift+Return", "D&elete Rows Ctrl+Shift+K",
+                          "-", "Insert Tota&l Row Ctrl+T", "&Group Rows "}));
     // Every entry has an access key of its own.
     QSet<QChar> keys;
     for (const QString &e : std::as_const(entries))
         if (e != "-")
             keys.insert(e.at(e.indexOf(QLatin1Char('&')) + 1).toLower());
-    QCOMPARE(keys.size(), entries.size() - 3);
+    QCOMPARE(keys.size(), entries.size() - 4);
 }
 
 void TestRows::dragRows_data()
@@ -872,6 +883,132 @@ void TestRows::dragRows()
     child<QWidget>("Command1")->setFocus();
     key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(rows(), before);
+}
+
+void TestRows::rollGems(const QList<double> &draws)
+{
+    const QString shop = m_dir.filePath(QStringLiteral("shop.tsv"));
+    writeTable(shop, "[Gems]\nOpal\tRare\t500 gp\nGarnet\tUncommon\t1.5 gp\nPebble\tCommon\t--\n");
+    auto *own = m_menu->findChild<ui::OwnTables *>();
+    QSignalSpy read(own, &ui::OwnTables::fileRead);
+    m_menu->openTableFiles({shop});
+    QTRY_COMPARE(read.size(), 1);
+    child<QPushButton>("Command9")->click();
+    child<QRadioButton>(draws.size() == 5 ? "Option2" : "Option1")->click();
+    m_fakes->random.values.assign(draws.begin(), draws.end());
+    child<QAction>("tablemen1")->trigger();
+}
+
+void TestRows::totalAndGroupRows_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("paneName");
+    QTest::addColumn<int>("from"); // the rows touched, the last one included
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString opal = QStringLiteral("Opal. |Rare. |500 gp. "),
+                  garnet = QStringLiteral("Garnet. |Uncommon. |1.5 gp. "),
+                  pebble = QStringLiteral("Pebble. |Common. |--. ");
+    const QString opals = QStringLiteral("Opal \u00d73. |Rare. |500 gp. ");
+    QTest::newRow("total of every row, in Item")
+        << "total"
+        << "Text1" << 0 << 5
+        << QStringList{opal, garnet, opal, pebble, opal, "Total of 5 items, 1 without a price||1,501 gp 5 sp",
+                       "||"};
+    QTest::newRow("total of two rows, in Cost")
+        << "total"
+        << "Text2" << 0 << 1
+        << QStringList{opal, garnet, "Total of 2 items||501 gp 5 sp", opal, pebble, opal, "||"};
+    QTest::newRow("total of one unpriced row, in Scarcity")
+        << "total"
+        << "Text3" << 3 << 3
+        << QStringList{opal, garnet, opal, pebble, "Total of 1 item, 1 without a price||0 gp", opal, "||"};
+    QTest::newRow("group every row, in Scarcity")
+        << "group"
+        << "Text3" << 0 << 5 << QStringList{opals, garnet, pebble, "||"};
+    QTest::newRow("group the last three, in Cost")
+        << "group"
+        << "Text2" << 2 << 4
+        << QStringList{opal, garnet, QStringLiteral("Opal \u00d72. |Rare. |500 gp. "), pebble, "||"};
+    QTest::newRow("group, then total counts the group, in Item")
+        << "group+total"
+        << "Text1" << 0 << 5
+        << QStringList{opals, garnet, pebble, "Total of 5 items, 1 without a price||1,501 gp 5 sp", "||"};
+}
+
+// Insert Total Row and Group Rows: each one step of the history, on the
+// rows touched in any pane, and the report holds what the panes show.
+void TestRows::totalAndGroupRows()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, paneName);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, expected);
+    rollGems({0.1, 0.5, 0.1, 0.9, 0.1});
+    const QStringList before = texts();
+    QCOMPARE(rows().size(), 6);
+
+    QPlainTextEdit *p = pane(paneName);
+    place(p, to, p->document()->findBlockByNumber(to).length() - 1, from, 0);
+    if (command.startsWith(QLatin1String("group"))) {
+        child<QAction>("grouprowsmen")->trigger();
+        if (command.endsWith(QLatin1String("total"))) {
+            pane(paneName)->selectAll();
+            key(Qt::Key_T, Qt::ControlModifier);
+        }
+    } else {
+        key(Qt::Key_T, Qt::ControlModifier);
+    }
+    QCOMPARE(rows(), expected);
+    const QStringList after = texts();
+    const int steps = command.count(QLatin1Char('+')) + 1;
+    for (int k = 0; k < steps; ++k)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), before);
+    for (int k = 0; k < steps; ++k)
+        key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(texts(), after);
+    QCOMPARE(edits()->rowCount(), int(expected.size()));
+
+    QCOMPARE(savedRows(), expected);
+}
+
+// A grouped row rerolls as many draws as it stands for, grouped again;
+// its neighbours keep theirs.
+void TestRows::groupedRowRerollsItsDraws()
+{
+    rollGems({0.1, 0.5, 0.1, 0.9, 0.1});
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    item->selectAll();
+    child<QAction>("grouprowsmen")->trigger();
+    place(item, 0, 0);
+    m_fakes->random.values = {0.9, 0.5, 0.9};
+    const int drawn = m_fakes->random.draws;
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(m_fakes->random.draws - drawn, 3);
+    const QStringList rerolled{QStringLiteral("Pebble \u00d72. |Common. |--. "),
+                               "Garnet. |Uncommon. |1.5 gp. ", "Garnet. |Uncommon. |1.5 gp. ",
+                               "Pebble. |Common. |--. ", "||"};
+    QCOMPARE(rows(), rerolled);
+    // Each new row rerolls its own draws: the pair two, the single one.
+    place(item, 0, 0);
+    m_fakes->random.values = {0.1, 0.1};
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(rows().front(), QStringLiteral("Opal \u00d72. |Rare. |500 gp. "));
+    place(item, 1, 0);
+    m_fakes->random.values = {0.1};
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(rows().value(1), QStringLiteral("Opal. |Rare. |500 gp. "));
+    QCOMPARE(rows().size(), 5);
+    // One undo takes back one reroll, the group of three included.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows(),
+             (QStringList{QStringLiteral("Opal \u00d73. |Rare. |500 gp. "), "Garnet. |Uncommon. |1.5 gp. ",
+                          "Pebble. |Common. |--. ", "||"}));
 }
 
 QTEST_MAIN(TestRows)
