@@ -487,6 +487,16 @@ void OwnTables::updateWatches()
 
 void OwnTables::rebuildMenu()
 {
+    // Once for all the reads taken in together, as a library of hundreds
+    // of files is at start, not once a file.
+    if (std::exchange(m_rebuildQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &OwnTables::rebuildMenuNow, Qt::QueuedConnection);
+}
+
+void OwnTables::rebuildMenuNow()
+{
+    m_rebuildQueued = false;
     std::vector<ListedFile> files;
     files.reserve(m_files.size());
     for (const File &file : m_files)
@@ -498,7 +508,7 @@ void OwnTables::rebuildMenu()
 void OwnTables::rollTable(const QString &path, int table)
 {
     // The book of the file now: the menu is rebuilt whenever it changes.
-    if (const File *file = find(path); file && file->book) {
+    if (const File *file = find(path); file && file->book && table < file->book->fileTableCount()) {
         tables::TableRows rows(file->book, table);
         m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
     }

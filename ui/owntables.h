@@ -128,7 +128,8 @@ private:
     void drop(File &file);
     void sortFiles();
     void updateWatches();
-    void rebuildMenu();
+    void rebuildMenu(); // soon
+    void rebuildMenuNow();
     void rollTable(const QString &path, int table);
     int newBatch();
     void leaveBatch(File &file);
@@ -156,7 +157,8 @@ private:
     QStringList m_subfolders;    // the tables folder's subfolders, as last looked at
     FindTable *m_find = nullptr; // made when first asked for
     std::vector<std::pair<QString, QString>> m_findTables; // Find Table's entries: file and table name
-    bool m_findStale = true;                               // the menu changed since they were made
+    bool m_rebuildQueued = false;
+    bool m_findStale = true; // the menu changed since they were made
     QFileSystemWatcher m_watcher;
     QHash<QString, Stamp> m_watched; // each watched path as it was when watched
     QTimer m_settle, m_confirm;

@@ -1439,7 +1439,7 @@ void TestOwnTables::closeFile()
         QCOMPARE(m_fakes->dialogs.shown.first().buttons, QStringList{"&Close File"});
     }
     QTRY_COMPARE(entryTexts(), QStringList{"&1 kept"});
-    QVERIFY(faultTexts().isEmpty());
+    QTRY_VERIFY(faultTexts().isEmpty());
     QCOMPARE(own()->menu()->title(), QStringLiteral("&Tables"));
     QVERIFY(!own()->menu()->actions().contains(close->menuAction()));
 
