@@ -138,12 +138,11 @@ QByteArray tableText(int rows, const QByteArray &name)
 
 QStringList entryTexts(ui::Menu &menu)
 {
+    // After Find Table and its separator, up to the next separator.
     QStringList out;
-    for (const QAction *a : menu.findChild<ui::OwnTables *>()->menu()->actions()) {
-        if (a->isSeparator())
-            break;
-        out << a->text();
-    }
+    const QList<QAction *> all = menu.findChild<ui::OwnTables *>()->menu()->actions();
+    for (qsizetype i = 2; i < all.size() && !all[i]->isSeparator(); ++i)
+        out << all[i]->text();
     return out;
 }
 
@@ -301,6 +300,66 @@ void manyRowFigures(Window &bench)
     }
     print("rows_paste_ms_10000", median(pastes));
     print("rows_after_paste", edits->rowCount(), 0);
+    std::fflush(stdout);
+}
+
+// Find Table over a library of 1,000 tables in 10 folders of 10 files:
+// Ctrl+K to the popup painted with every table listed (goal under 50), and
+// each key typed to the list narrowed and painted (goal under 10).
+void findTableFigures(Window &bench)
+{
+    testsupport::FakeTablesFolder folder;
+    folder.folder = bench.temp.filePath(QStringLiteral("library"));
+    const char *words[] = {"Gems",  "Arms",    "Hoard",  "Trinkets", "Herbs",
+                           "Tools", "Scrolls", "Relics", "Pelts",    "Spices"};
+    for (int f = 0; f < 10; ++f) {
+        const QString dir = folder.folder + QStringLiteral("/Region %1/Town %1").arg(f);
+        QDir().mkpath(dir);
+        for (int file = 0; file < 10; ++file) {
+            QByteArray text;
+            for (int t = 0; t < 10; ++t)
+                text += QByteArray("[") + words[t] + " of " + words[file] + " " + QByteArray::number(f)
+                    + "]\nRope\tCommon\t1 cp\n";
+            writeFile(dir + QStringLiteral("/market%1.tsv").arg(file), text);
+        }
+    }
+    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder});
+    window.show();
+    QAction *find = window.findChild<QAction *>(QStringLiteral("findtablemen"));
+    msUntil([&] { return window.findChild<QAction *>(QStringLiteral("tablemen1000")) != nullptr; });
+    window.activateWindow();
+    QCoreApplication::processEvents();
+
+    const auto key = [](QWidget *to, Qt::Key k, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(to, &release);
+    };
+    std::vector<double> opens, keys;
+    for (int run = 0; run < 21; ++run) {
+        QWidget *popup = nullptr;
+        opens.push_back(msOf([&] {
+            find->trigger();
+            popup = window.findChild<QWidget *>(QStringLiteral("findTable"));
+            popup->repaint();
+            QCoreApplication::processEvents();
+        }));
+        QWidget *field = popup->findChild<QWidget *>(QStringLiteral("findTableField"));
+        for (const QChar c : QStringLiteral("of gems 7")) {
+            keys.push_back(msOf([&] {
+                key(field, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()),
+                    QString(c));
+                popup->repaint();
+                QCoreApplication::processEvents();
+            }));
+        }
+        key(field, Qt::Key_Escape, {});
+        QCoreApplication::processEvents();
+    }
+    print("find_table_open_ms_1000", median(opens));
+    print("find_table_key_ms_1000", median(keys));
+    print("find_table_key_max_ms_1000", *std::max_element(keys.begin(), keys.end()));
     std::fflush(stdout);
 }
 
@@ -501,7 +560,8 @@ int main(int argc, char *argv[])
                     "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
                     "                Reroll of one row, Copy of 10 rows; Reroll and its undo over\n"
                     "                20,000 rows, a paste of 10,000 whole rows\n"
-                    "  --own-tables  the referee's own tables in the window\n",
+                    "  --own-tables  the referee's own tables in the window\n"
+                    "  --find-table  Find Table over 1,000 tables in folders\n",
                     argv[0]);
         return 0;
     }
@@ -517,6 +577,11 @@ int main(int argc, char *argv[])
     if (mode == "--own-tables") {
         Window bench;
         ownTableFigures(bench);
+        return 0;
+    }
+    if (mode == "--find-table") {
+        Window bench;
+        findTableFigures(bench);
         return 0;
     }
     if (!mode.isEmpty() && mode != "--clicks") {
@@ -577,7 +642,7 @@ int main(int argc, char *argv[])
     // Memory, the soak, the rows and the referee's own tables each start
     // from a fresh process, so what earlier figures left behind does not
     // blur them.
-    for (const char *group : {"--memory", "--soak", "--rows", "--own-tables"}) {
+    for (const char *group : {"--memory", "--soak", "--rows", "--own-tables", "--find-table"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(self, {QString::fromLatin1(group)});

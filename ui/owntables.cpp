@@ -1,6 +1,7 @@
 #include "owntables.h"
 
 #include "appinfo.h"
+#include "findtable.h"
 #include "formats.h"
 #include "tablesmenu.h"
 
@@ -10,6 +11,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
@@ -62,6 +64,22 @@ QStringList localFiles(const QMimeData *data)
     return files;
 }
 
+// The table files of folder and of its subfolders down to depth folders
+// below it, and those subfolders. Hidden folders, as version control's and
+// editors' are, are left out.
+void listFolder(const QString &folder, int depth, QStringList &files, QStringList &folders)
+{
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(TableFilePatterns, QDir::Files))
+        files << absoluteClean(dir.filePath(name));
+    if (depth == 0)
+        return;
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        folders << absoluteClean(dir.filePath(name));
+        listFolder(folders.last(), depth - 1, files, folders);
+    }
+}
+
 } // namespace
 
 OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
@@ -76,8 +94,12 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
     connect(m_menu->openAction(), &QAction::triggered, this, &OwnTables::openFromDialog);
     connect(m_menu->showFolderAction(), &QAction::triggered, this, &OwnTables::showFolder);
     connect(m_menu, &TablesMenu::tableChosen, this, &OwnTables::rollTable);
-    connect(m_menu, &TablesMenu::faultChosen, this,
-            [this](const QString &path) { box([this, path] { return faultText({path}); }); });
+    connect(m_menu, &TablesMenu::faultChosen, this, [this](const QString &path) {
+        const File *file = find(path);
+        box([this, path] { return faultText({path}); }, file && !file->inFolder ? path : QString());
+    });
+    connect(m_menu, &TablesMenu::closeChosen, this, &OwnTables::close);
+    connect(m_menu->findAction(), &QAction::triggered, this, &OwnTables::findTable);
 
     // The way in for a referee with no table yet: the Help menu tells of
     // table files and the tables folder.
@@ -91,8 +113,10 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
     // would otherwise take a dropped file's name as text.
     window->setAcceptDrops(true);
     window->installEventFilter(this);
-    for (QPlainTextEdit *pane : window->findChildren<QPlainTextEdit *>())
+    for (QPlainTextEdit *pane : window->findChildren<QPlainTextEdit *>()) {
         pane->viewport()->installEventFilter(this);
+        pane->installEventFilter(this); // Find Table's key before the pane's own
+    }
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
@@ -340,10 +364,9 @@ void OwnTables::scanFolder()
     // What the folder at the path holds now: it may have been renamed,
     // replaced or removed since the last look.
     QStringList onDisk;
-    const QDir dir(m_folder);
-    if (dir.exists())
-        for (const QString &name : dir.entryList(TableFilePatterns, QDir::Files))
-            onDisk << absoluteClean(dir.filePath(name));
+    m_subfolders.clear();
+    if (QFileInfo(m_folder).isDir())
+        listFolder(m_folder, MostDepth, onDisk, m_subfolders);
 
     // Files gone from the folder go quietly.
     bool lost = false;
@@ -358,6 +381,8 @@ void OwnTables::scanFolder()
     for (const QString &path : onDisk) {
         if (!find(path)) {
             m_files.emplace_back(path, true);
+            const QString folder = QDir(m_folder).relativeFilePath(folderOf(path));
+            m_files.back().folder = folder == QLatin1String(".") ? QString() : folder;
             added = true;
         }
     }
@@ -386,15 +411,28 @@ void OwnTables::drop(File &file)
 
 void OwnTables::sortFiles()
 {
-    // The folder's files first, by name, so that their numbers in the menu
-    // are the same from one start to the next; then the others as opened.
-    std::stable_sort(m_files.begin(), m_files.end(), [](const File &a, const File &b) {
+    // The folder's files first, as the menu lists them: in each folder its
+    // subfolders by name, then its files by name, so that their numbers in
+    // the menu are the same from one start to the next; then the others as
+    // opened.
+    const auto steps = [](const File &file) {
+        QStringList out = file.folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return out << QFileInfo(file.path).fileName();
+    };
+    std::stable_sort(m_files.begin(), m_files.end(), [&](const File &a, const File &b) {
         if (a.inFolder != b.inFolder)
             return a.inFolder;
         if (!a.inFolder)
             return false;
-        const int c = QFileInfo(a.path).fileName().compare(QFileInfo(b.path).fileName(), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.path < b.path;
+        const QStringList x = steps(a), y = steps(b);
+        for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+            const bool xFolder = i + 1 < x.size(), yFolder = i + 1 < y.size();
+            if (xFolder != yFolder)
+                return xFolder;
+            if (const int c = x[i].compare(y[i], Qt::CaseInsensitive); c != 0)
+                return c < 0;
+        }
+        return a.path < b.path;
     });
 }
 
@@ -413,7 +451,7 @@ void OwnTables::updateWatches()
         // for through the nearest folder above it that is.
         QString dir = m_folder;
         if (QFileInfo(dir).isDir())
-            dirs << dir;
+            dirs << dir << m_subfolders;
         do
             dir = folderOf(dir);
         while (!QFileInfo(dir).isDir() && folderOf(dir) != dir);
@@ -449,17 +487,28 @@ void OwnTables::updateWatches()
 
 void OwnTables::rebuildMenu()
 {
+    // Once for all the reads taken in together, as a library of hundreds
+    // of files is at start, not once a file.
+    if (std::exchange(m_rebuildQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &OwnTables::rebuildMenuNow, Qt::QueuedConnection);
+}
+
+void OwnTables::rebuildMenuNow()
+{
+    m_rebuildQueued = false;
     std::vector<ListedFile> files;
     files.reserve(m_files.size());
     for (const File &file : m_files)
-        files.push_back({file.path, file.book.get(), file.fault});
+        files.push_back({file.path, file.book.get(), file.fault, file.folder, !file.inFolder});
     m_menu->rebuild(files);
+    m_findStale = true;
 }
 
 void OwnTables::rollTable(const QString &path, int table)
 {
     // The book of the file now: the menu is rebuilt whenever it changes.
-    if (const File *file = find(path); file && file->book) {
+    if (const File *file = find(path); file && file->book && table < file->book->fileTableCount()) {
         tables::TableRows rows(file->book, table);
         m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
     }
@@ -520,11 +569,11 @@ QString OwnTables::faultText(const QStringList &paths) const
                          "menu tells what is wrong with it.");
 }
 
-void OwnTables::box(std::function<QString()> text)
+void OwnTables::box(std::function<QString()> text, const QString &closable)
 {
     // Never from inside the work on the files: a box runs the event loop,
     // and reads taken in meanwhile change them.
-    m_boxes.append(std::move(text));
+    m_boxes.append({std::move(text), closable});
     QMetaObject::invokeMethod(this, &OwnTables::showBoxes, Qt::QueuedConnection);
 }
 
@@ -534,10 +583,59 @@ void OwnTables::showBoxes()
     if (m_boxOpen || !m_window->isVisible())
         return;
     m_boxOpen = true;
-    while (!m_boxes.isEmpty())
-        if (const QString text = m_boxes.takeFirst()(); !text.isEmpty())
-            m_dialogs.warning(m_window, QLatin1String(product::AppInfo::Title), text);
+    while (!m_boxes.isEmpty()) {
+        const Box next = m_boxes.takeFirst();
+        const QString text = next.text();
+        if (text.isEmpty())
+            continue;
+        const QString title = QLatin1String(product::AppInfo::Title);
+        if (next.closable.isEmpty())
+            m_dialogs.warning(m_window, title, text);
+        else if (m_dialogs.choose(m_window, title, text, {QStringLiteral("&Close File")}) == 0)
+            close(next.closable);
+    }
     m_boxOpen = false;
+}
+
+void OwnTables::close(const QString &path)
+{
+    File *file = find(path);
+    if (!file || file->inFolder)
+        return;
+    drop(*file);
+    rebuildMenu();
+    updateWatches();
+}
+
+void OwnTables::findTable()
+{
+    if (!m_find) {
+        m_find = new FindTable(m_window);
+        connect(m_find, &FindTable::chosen, this, [this](int entry) {
+            // By name, as a reroll finds its table: the file may have
+            // changed since the list was made.
+            const auto &[path, name] = m_findTables.at(std::size_t(entry));
+            if (const auto rows = rowsOf(path, name))
+                m_roll(*rows, path, name);
+        });
+    }
+    // Every table of the menu, in its order, while the menu stays as it is.
+    if (m_findStale) {
+        m_findStale = false;
+        m_findTables.clear();
+        std::vector<TableFinder::Entry> entries;
+        for (const File &file : m_files) {
+            if (!file.book)
+                continue;
+            const QString fileName = QFileInfo(file.path).fileName();
+            for (int t = 0; t < file.book->fileTableCount(); ++t) {
+                entries.push_back({file.book->tables()[std::size_t(t)].name, fileName, file.folder});
+                m_findTables.emplace_back(file.path, file.book->tables()[std::size_t(t)].name);
+            }
+        }
+        m_find->setEntries(std::move(entries));
+    }
+    m_find->popup();
 }
 
 void OwnTables::openFromDialog()
@@ -584,6 +682,15 @@ void OwnTables::showHelp()
 bool OwnTables::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        // A pane would take Ctrl+K as deleting to the end of the line.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_menu->findAction()->isEnabled()
+            && m_menu->findAction()->shortcut().matches(QKeySequence(key->keyCombination()))
+                == QKeySequence::ExactMatch)
+            return true;
+        break;
+    }
     case QEvent::Show:
         // Boxes that waited for the window open over it once it is there.
         if (watched == m_window && !m_boxes.isEmpty())

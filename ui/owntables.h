@@ -1,6 +1,7 @@
 // The referee's own tables in the main window: table files given at start,
 // dropped on the window or opened from the Tables menu, and every table file
-// in the tables folder. Each file is read off the UI thread, watched, and
+// in the tables folder and its subfolders, MostDepth deep. Each file is read
+// off the UI thread, watched, and
 // read again once it has settled after a change on disk. The Tables menu
 // (tablesmenu.h) lists the tables of every file read and what is wrong with
 // a file that breaks.
@@ -29,6 +30,7 @@ class QMenu;
 
 namespace ui {
 
+class FindTable;
 class TablesMenu;
 
 class OwnTables final : public QObject {
@@ -65,6 +67,13 @@ public:
     // unchanged before its fault is shown: a file still being copied in, a
     // piece at a time, reads badly until its last piece is there.
     static constexpr int FaultSettleMs = 1000;
+    // How many folders deep below the tables folder files load, each folder
+    // a submenu of the Tables menu.
+    static constexpr int MostDepth = 4;
+
+    // Takes the file at path, opened rather than found in the tables
+    // folder, out of the Tables menu; nothing for any other.
+    void close(const QString &path);
 
 signals:
     // A read of the file at path has been taken in, well or not.
@@ -85,6 +94,7 @@ private:
         File(const QString &absolutePath, bool fromFolder) : path(absolutePath), inFolder(fromFolder) {}
         QString path;                             // absolute and clean
         bool inFolder = false;                    // found in the tables folder rather than opened
+        QString folder;                           // below the tables folder, "a/b"; empty for none
         bool read = false;                        // read at least once: a removed file then goes quietly
         std::shared_ptr<const tables::Book> book; // as last read well; null for none
         Stamp stamp;                              // the file as last read
@@ -118,7 +128,8 @@ private:
     void drop(File &file);
     void sortFiles();
     void updateWatches();
-    void rebuildMenu();
+    void rebuildMenu(); // soon
+    void rebuildMenuNow();
     void rollTable(const QString &path, int table);
     int newBatch();
     void leaveBatch(File &file);
@@ -128,11 +139,13 @@ private:
     // Shows a box over the window, or queues it while another is open or
     // the window is not yet shown; text is asked for when the box opens,
     // so no box tells of a past state, and an empty text shows none.
-    void box(std::function<QString()> text);
+    // A closable file's fault offers Close File beside OK.
+    void box(std::function<QString()> text, const QString &closable = {});
     void showBoxes();
     void openFromDialog();
     void showFolder();
     void showHelp();
+    void findTable();
 
     QMainWindow *m_window;
     Dialogs &m_dialogs;
@@ -140,15 +153,24 @@ private:
     const QString m_folder; // the tables folder, absolute; empty for none
     Roll m_roll;
     TablesMenu *m_menu;
-    std::vector<File> m_files; // the folder's files by name, then the others as opened
+    std::vector<File> m_files;   // the folder's files by folder and name, then the others as opened
+    QStringList m_subfolders;    // the tables folder's subfolders, as last looked at
+    FindTable *m_find = nullptr; // made when first asked for
+    std::vector<std::pair<QString, QString>> m_findTables; // Find Table's entries: file and table name
+    bool m_rebuildQueued = false;
+    bool m_findStale = true; // the menu changed since they were made
     QFileSystemWatcher m_watcher;
     QHash<QString, Stamp> m_watched; // each watched path as it was when watched
     QTimer m_settle, m_confirm;
     QSet<QString> m_changedFiles, m_changedDirs;
     std::map<int, Batch> m_batches;
     int m_batchIds = 0;
-    int m_startBatch = 0;                    // taking the files named at start; 0 once they are in
-    QList<std::function<QString()>> m_boxes; // waiting for the window or the open box
+    int m_startBatch = 0; // taking the files named at start; 0 once they are in
+    struct Box {
+        std::function<QString()> text;
+        QString closable; // the file Close File would take out; empty for none
+    };
+    QList<Box> m_boxes; // waiting for the window or the open box
     bool m_boxOpen = false;
     quint64 m_reads = 0;
     QThreadPool m_pool; // last, so it is gone (its reads done) before the rest

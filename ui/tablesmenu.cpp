@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <memory>
 
 namespace ui {
 namespace {
@@ -51,11 +52,43 @@ QString escaped(QString text)
 
 } // namespace
 
+struct TablesMenu::Folder {
+    QString name;
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<const ListedFile *> files; // those with tables
+    bool faulty = false;                   // a file in it or below is at fault
+
+    Folder *child(const QString &childName)
+    {
+        for (const auto &f : folders)
+            if (f->name == childName)
+                return f.get();
+        folders.push_back(std::make_unique<Folder>());
+        folders.back()->name = childName;
+        return folders.back().get();
+    }
+    bool empty() const
+    {
+        return files.empty()
+            && std::all_of(folders.begin(), folders.end(), [](const auto &f) { return f->empty(); });
+    }
+};
+
+struct TablesMenu::Line {
+    QString text;    // escaped, with any mark and column, without its number
+    QString label;   // the name alone, for the title of a range
+    QAction *action; // the entry, or a submenu's own action
+};
+
 TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     : QObject(parent), m_window(window), m_menu(new QMenu(Title, window))
 {
     m_menu->setObjectName(QStringLiteral("tablesmen"));
     m_menu->setToolTipsVisible(true); // a fault's whole text
+    m_find = m_menu->addAction(QStringLiteral("F&ind Table..."));
+    m_find->setObjectName(QStringLiteral("findtablemen"));
+    m_find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_menu->addSeparator();
     m_separator = m_menu->addSeparator();
     m_open = m_menu->addAction(QStringLiteral("&Open Table File..."));
     m_open->setObjectName(QStringLiteral("opentablemen"));
@@ -65,143 +98,242 @@ TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     m_showFolder = m_menu->addAction(QStringLiteral("Show Tables &Folder"));
     m_showFolder->setObjectName(QStringLiteral("tablesfoldermen"));
     m_showFolder->setEnabled(hasFolder);
+    m_close = new QMenu(QStringLiteral("&Close File"), m_menu);
+    m_close->setObjectName(QStringLiteral("closefilemen"));
+}
+
+int TablesMenu::capacity(int reserved) const
+{
+    // The toolkit would fit a taller menu on the screen by breaking it into
+    // columns or scrolling it, so its height is counted from its lines.
+    m_menu->ensurePolished();
+    const int line =
+        std::max(m_menu->actionGeometry(m_open).height(),
+                 m_menu->fontMetrics().height()
+                     + 2 * m_menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu));
+    const int frame = 2
+        * (m_menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, m_menu)
+           + m_menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu));
+    const int height = m_window->screen()->availableGeometry().height() - frame - reserved;
+    // One line spare; at least a few, so that ranges of ranges still end.
+    return std::max(3, height / std::max(1, line) - 1);
+}
+
+QMenu *TablesMenu::submenu(QMenu *parent, const char *name, int number)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QLatin1String(name) + QString::number(number));
+    menu->setToolTipsVisible(true);
+    if (parent == m_menu)
+        m_built << menu;
+    return menu;
+}
+
+QList<QAction *> TablesMenu::layOut(const Folder &folder, QMenu *parent, int capacity, const QString &taken)
+{
+    const int inner = this->capacity(0);
+    std::size_t count = 0;
+    for (const auto &f : folder.folders)
+        count += f->empty() ? 0 : 1;
+    QHash<QString, int> readings;               // entries by key: more than one read alike
+    QHash<QString, QSet<QString>> sameFileName; // key and file name: the files they come from
+    for (const ListedFile *file : folder.files) {
+        const QString fileName = QFileInfo(file->path).fileName();
+        for (int t = 0; t < file->book->fileTableCount(); ++t) {
+            const QString key = tables::nameKey(file->book->tables()[std::size_t(t)].name);
+            ++readings[key];
+            sameFileName[key + QLatin1Char('/') + fileName].insert(file->path);
+            ++count;
+        }
+    }
+    // Too tall for the screen, a file of several tables is a submenu.
+    const bool grouped = count > std::size_t(capacity);
+
+    std::vector<Line> lines;
+    for (const auto &f : folder.folders) {
+        if (f->empty())
+            continue;
+        QMenu *menu = submenu(parent, "tablefoldermen", ++m_submenus);
+        menu->addActions(layOut(*f, menu, inner, {}));
+        lines.push_back({escaped(f->name) + (f->faulty ? Mark : QString()), f->name, menu->menuAction()});
+    }
+    for (const ListedFile *file : folder.files) {
+        const QString fileName = QFileInfo(file->path).fileName();
+        const QString mark = file->fault.isEmpty() ? QString() : Mark;
+        const int tableCount = file->book->fileTableCount();
+        QMenu *fileMenu = nullptr;
+        if (grouped && tableCount > 1) {
+            fileMenu = submenu(parent, "tablefilemen", ++m_submenus);
+            lines.push_back({escaped(fileName) + mark, fileName, fileMenu->menuAction()});
+        }
+        for (int t = 0; t < tableCount; ++t) {
+            const QString &name = file->book->tables()[std::size_t(t)].name;
+            const QString key = tables::nameKey(name);
+            auto *action = new QAction(fileMenu ? static_cast<QObject *>(fileMenu) : parent);
+            action->setObjectName(QStringLiteral("tablemen%1").arg(++m_tables));
+            connect(action, &QAction::triggered, this,
+                    [this, path = file->path, t] { emit tableChosen(path, t); });
+            if (parent == m_menu && !fileMenu)
+                m_built << action;
+            if (fileMenu) {
+                action->setText(numbered(t + 1, {}) + QLatin1Char(' ') + escaped(name));
+                fileMenu->addAction(action);
+                continue;
+            }
+            // The file is named on its first table when it has several, and
+            // wherever two entries would read alike; by its whole path where
+            // two alike entries come from files of the same name.
+            const bool alike = readings.value(key) > 1;
+            QString column;
+            if (alike || (t == 0 && tableCount > 1))
+                column = fileName;
+            if (alike && sameFileName.value(key + QLatin1Char('/') + fileName).size() > 1)
+                column = QDir::toNativeSeparators(file->path);
+            QString text = escaped(name) + mark;
+            if (!column.isEmpty())
+                text += QLatin1Char('\t') + escaped(column);
+            lines.push_back({text, name, action});
+        }
+    }
+    return fit(std::move(lines), parent, capacity, taken);
+}
+
+QList<QAction *> TablesMenu::fit(std::vector<Line> lines, QMenu *parent, int capacity, const QString &taken)
+{
+    if (lines.size() > std::size_t(capacity)) {
+        // Ranges of lines, each a submenu that fits, as few as fill the menu;
+        // ranges of ranges past that.
+        std::size_t span = std::size_t(capacity);
+        while ((lines.size() + span - 1) / span > std::size_t(capacity))
+            span *= std::size_t(capacity);
+        const std::size_t ranges = (lines.size() + span - 1) / span;
+        const int inner = this->capacity(0);
+        std::vector<Line> outer;
+        for (std::size_t r = 0, from = 0; r < ranges; ++r) {
+            const std::size_t to = lines.size() * (r + 1) / ranges;
+            QMenu *menu = submenu(parent, "tablerangemen", ++m_submenus);
+            std::vector<Line> part(lines.begin() + qsizetype(from), lines.begin() + qsizetype(to));
+            const QString label = part.front().label + QStringLiteral(" \u2013 ") + part.back().label;
+            menu->addActions(fit(std::move(part), menu, inner, {}));
+            outer.push_back({escaped(label), label, menu->menuAction()});
+            from = to;
+        }
+        lines = std::move(outer);
+    }
+    QList<QAction *> actions;
+    int n = 0;
+    for (const Line &line : lines) {
+        line.action->setText(numbered(++n, taken) + QLatin1Char(' ') + line.text);
+        actions << line.action;
+    }
+    return actions;
 }
 
 void TablesMenu::rebuild(const std::vector<ListedFile> &files)
 {
-    struct Entry {
-        QString name, key, fileName; // key: the name as names are matched
-        const ListedFile *file;
-        int table;
-    };
-    std::vector<Entry> entries;
-    QHash<QString, int> readings;               // entries by key: more than one read alike
-    QHash<QString, QSet<QString>> sameFileName; // key and file name: the files they come from
-    QStringList faults;
-    bool severalTables = false;
-    for (const ListedFile &file : files) {
-        if (!file.fault.isEmpty())
-            faults << file.fault;
-        if (!file.book)
-            continue;
-        const QString fileName = QFileInfo(file.path).fileName();
-        severalTables = severalTables || file.book->fileTableCount() > 1;
-        for (int t = 0; t < file.book->fileTableCount(); ++t) {
-            const QString &name = file.book->tables()[std::size_t(t)].name;
-            entries.push_back({name, tables::nameKey(name), fileName, &file, t});
-            ++readings[entries.back().key];
-            sameFileName[entries.back().key + QLatin1Char('/') + fileName].insert(file.path);
-        }
+    // Later, not now: the menu may be open on them.
+    for (QObject *old : std::as_const(m_built)) {
+        if (auto *submenu = qobject_cast<QMenu *>(old))
+            m_menu->removeAction(submenu->menuAction());
+        else
+            m_menu->removeAction(static_cast<QAction *>(old));
+        old->deleteLater();
     }
+    m_built.clear();
+    m_menu->removeAction(m_close->menuAction());
+    for (QAction *close : m_close->actions()) {
+        m_close->removeAction(close);
+        close->deleteLater(); // the one chosen may still be at work
+    }
+    m_tables = 0;
+    m_submenus = 0;
 
-    // The access keys the menu's own commands use are not given to entries.
-    const QString taken = accessKeyOf(m_open->text()) + accessKeyOf(m_showFolder->text());
-    const auto layOut = [&](bool grouped) {
-        // Later, not now: the menu may be open on them.
-        for (QObject *old : std::as_const(m_built)) {
-            if (auto *submenu = qobject_cast<QMenu *>(old))
-                m_menu->removeAction(submenu->menuAction());
-            else
-                m_menu->removeAction(static_cast<QAction *>(old));
-            old->deleteLater();
+    // The folders below the tables folder, as the files name them.
+    Folder root;
+    QStringList faults;
+    std::vector<const ListedFile *> closable;
+    for (const ListedFile &file : files) {
+        Folder *folder = &root;
+        const bool faulty = !file.fault.isEmpty();
+        for (const QString &name : file.folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            folder = folder->child(name);
+            folder->faulty = folder->faulty || faulty;
         }
-        m_built.clear();
-        QList<QAction *> actions;
-        int number = 0;   // the entry's number among all tables
-        int position = 0; // the entry's place in the top menu
-        QMenu *submenu = nullptr;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry &e = entries[i];
-            const bool several = e.file->book->fileTableCount() > 1;
-            const QString mark = e.file->fault.isEmpty() ? QString() : Mark;
-            ++number;
-            QString text;
-            if (grouped && several) {
-                // A file of several tables is a submenu of its own.
-                if (e.table == 0) {
-                    submenu = new QMenu(
-                        numbered(++position, taken) + QLatin1Char(' ') + escaped(e.fileName) + mark, m_menu);
-                    submenu->setObjectName(QStringLiteral("tablefilemen%1").arg(position));
-                    m_built << submenu;
-                    actions << submenu->menuAction();
-                }
-                text = numbered(e.table + 1, {}) + QLatin1Char(' ') + escaped(e.name);
-            } else {
-                const bool alike = readings.value(e.key) > 1;
-                // The file is named on its first table when it has several,
-                // and wherever two entries would read alike; by its whole
-                // path where two alike entries come from files of the same
-                // name.
-                QString column;
-                if (alike || (e.table == 0 && several))
-                    column = e.fileName;
-                if (alike && sameFileName.value(e.key + QLatin1Char('/') + e.fileName).size() > 1)
-                    column = QDir::toNativeSeparators(e.file->path);
-                text = numbered(++position, taken) + QLatin1Char(' ') + escaped(e.name) + mark;
-                if (!column.isEmpty())
-                    text += QLatin1Char('\t') + escaped(column);
-            }
-            auto *action = new QAction(text, m_menu);
-            action->setObjectName(QStringLiteral("tablemen%1").arg(number));
-            connect(action, &QAction::triggered, this,
-                    [this, path = e.file->path, table = e.table] { emit tableChosen(path, table); });
-            m_built << action;
-            if (grouped && several)
-                submenu->addAction(action);
-            else
-                actions << action;
-        }
-        if (!faults.isEmpty()) {
-            auto *line = new QAction(m_menu);
-            line->setSeparator(true);
-            m_built << line;
-            actions << line;
-        }
-        // What is wrong with each file, in the words of --table; chosen,
-        // the whole of it in a box. Too wide for the menu, the file keeps
-        // its name and line, and the folder and the end of the reason go.
-        const int widest = m_window->screen()->availableGeometry().width() / 2;
-        const QFontMetrics metrics = m_menu->fontMetrics();
-        int shownFaults = 0;
-        for (const ListedFile &file : files) {
-            if (file.fault.isEmpty())
-                continue;
-            const QString where = QDir::toNativeSeparators(file.path);
-            QString shown = file.fault;
-            if (metrics.horizontalAdvance(Mark + shown) > widest) {
-                if (shown.startsWith(where))
-                    shown = QStringLiteral("\u2026") + QDir::separator() + QFileInfo(file.path).fileName()
-                        + shown.mid(where.size());
-                shown = metrics.elidedText(shown, Qt::ElideRight, widest);
-            }
-            auto *action = new QAction(Mark.trimmed() + QLatin1Char(' ') + escaped(shown), m_menu);
-            action->setToolTip(file.fault);
-            action->setObjectName(QStringLiteral("tablefaultmen%1").arg(++shownFaults));
-            connect(action, &QAction::triggered, this, [this, path = file.path] { emit faultChosen(path); });
-            m_built << action;
-            actions << action;
-        }
-        m_menu->insertActions(m_separator, actions);
-    };
-    layOut(false);
-    // Too tall for the screen, a file of several tables is a submenu. The
-    // toolkit would fit the menu on the screen by breaking it into columns
-    // or scrolling it, so its height is counted from its entries.
-    if (severalTables) {
-        m_menu->ensurePolished();
-        const int entryHeight = m_menu->fontMetrics().height()
-            + 2 * m_menu->style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, m_menu) + 6;
-        if (qsizetype(entryHeight) * m_menu->actions().size()
-            > m_window->screen()->availableGeometry().height())
-            layOut(true);
+        if (faulty)
+            faults << file.fault;
+        if (file.closable)
+            closable.push_back(&file);
+        if (file.book && file.book->fileTableCount() > 0)
+            folder->files.push_back(&file);
     }
+    const bool hasTables = !root.empty();
+    m_find->setEnabled(hasTables);
+
+    // The access keys the menu's own commands use are not given to entries,
+    // whether or not Close File is there at the time.
+    QString taken;
+    for (const QString &caption : {m_find->text(), m_open->text(), m_showFolder->text(), m_close->title()})
+        taken += accessKeyOf(caption);
+    // The top menu holds its commands and faults besides the entries.
+    const int separator = m_menu->actionGeometry(m_separator).height();
+    const int commands = m_menu->actionGeometry(m_open).height();
+    const int fixed = 3 + (closable.empty() ? 0 : 1) + int(faults.size());
+    QList<QAction *> actions = layOut(root, m_menu, capacity(3 * separator + fixed * commands), taken);
+
+    if (!faults.isEmpty()) {
+        auto *line = new QAction(m_menu);
+        line->setSeparator(true);
+        m_built << line;
+        actions << line;
+    }
+    // What is wrong with each file, in the words of --table; chosen,
+    // the whole of it in a box. Too wide for the menu, the file keeps
+    // its name and line, and the folder and the end of the reason go.
+    const int widest = m_window->screen()->availableGeometry().width() / 2;
+    const QFontMetrics metrics = m_menu->fontMetrics();
+    int shownFaults = 0;
+    for (const ListedFile &file : files) {
+        if (file.fault.isEmpty())
+            continue;
+        const QString where = QDir::toNativeSeparators(file.path);
+        QString shown = file.fault;
+        if (metrics.horizontalAdvance(Mark + shown) > widest) {
+            if (shown.startsWith(where))
+                shown = QStringLiteral("\u2026") + QDir::separator() + QFileInfo(file.path).fileName()
+                    + shown.mid(where.size());
+            shown = metrics.elidedText(shown, Qt::ElideRight, widest);
+        }
+        auto *action = new QAction(Mark.trimmed() + QLatin1Char(' ') + escaped(shown), m_menu);
+        action->setToolTip(file.fault);
+        action->setObjectName(QStringLiteral("tablefaultmen%1").arg(++shownFaults));
+        connect(action, &QAction::triggered, this, [this, path = file.path] { emit faultChosen(path); });
+        m_built << action;
+        actions << action;
+    }
+    m_menu->insertActions(m_separator, actions);
+
+    // The files opened from elsewhere, by name; by path where two share one.
+    QHash<QString, int> names;
+    for (const ListedFile *file : closable)
+        ++names[QFileInfo(file->path).fileName()];
+    int n = 0;
+    for (const ListedFile *file : closable) {
+        const QString name = QFileInfo(file->path).fileName();
+        QAction *close = m_close->addAction(
+            numbered(++n, {}) + QLatin1Char(' ')
+            + escaped(names.value(name) > 1 ? QDir::toNativeSeparators(file->path) : name));
+        close->setObjectName(QStringLiteral("closefilemen%1").arg(n));
+        connect(close, &QAction::triggered, this, [this, path = file->path] { emit closeChosen(path); });
+    }
+    if (!closable.empty())
+        m_menu->addMenu(m_close);
     m_menu->setTitle(faults.isEmpty() ? Title : Title + Mark);
 
     // With no table of the referee's own, nor a fault to tell of, the menu
     // bar is File and Help alone.
     QMenuBar *bar = m_window->menuBar();
     const bool shown = bar->actions().contains(m_menu->menuAction());
-    const bool wanted = !entries.empty() || !faults.isEmpty();
+    const bool wanted = hasTables || !faults.isEmpty();
     if (wanted && !shown) {
         const auto *help = m_window->findChild<QMenu *>(QStringLiteral("helpmen"));
         bar->insertMenu(help ? help->menuAction() : nullptr, m_menu);

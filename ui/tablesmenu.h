@@ -1,7 +1,9 @@
-// The Tables menu: an entry for each table of the referee's own files, a
-// line for each file that is at fault, and the commands Open Table File...
-// and Show Tables Folder. It is in the menu bar, before Help, only while it
-// has an entry or a fault to show.
+// The Tables menu: Find Table..., an entry for each table of the referee's
+// own files, a submenu for each folder below the tables folder, a line for
+// each file that is at fault, and the commands Open Table File..., Show
+// Tables Folder and, while a file opened from elsewhere is loaded, Close
+// File. It is in the menu bar, before Help, only while it has an entry or a
+// fault to show, and it never grows past the screen's height.
 #pragma once
 
 #include "book.h"
@@ -23,6 +25,8 @@ struct ListedFile {
     QString path;                       // absolute and clean
     const tables::Book *book = nullptr; // as last read well; null for none
     QString fault;                      // "file:line: reason"; empty for none
+    QString folder;                     // below the tables folder, "a/b"; empty for none
+    bool closable = false;              // opened from elsewhere rather than found in the tables folder
 };
 
 class TablesMenu final : public QObject {
@@ -35,6 +39,7 @@ public:
     QMenu *menu() const { return m_menu; }
     QAction *openAction() const { return m_open; }
     QAction *showFolderAction() const { return m_showFolder; }
+    QAction *findAction() const { return m_find; }
 
     // Lists the tables and faults of files, in their order, and puts the
     // menu in the menu bar or takes it out.
@@ -45,14 +50,34 @@ signals:
     void tableChosen(const QString &path, int table);
     // The fault line of the file at path was chosen.
     void faultChosen(const QString &path);
+    // Close File was chosen for the file at path.
+    void closeChosen(const QString &path);
 
 private:
+    struct Folder;
+    struct Line;
+    // The lines of a menu for folder: its subfolders' submenus, then its
+    // files' tables, each file a submenu of its own where the lines would
+    // not fit in capacity, and ranges of lines as submenus where even those
+    // would not. Made with parent as the menu they go into.
+    QList<QAction *> layOut(const Folder &folder, QMenu *parent, int capacity, const QString &taken);
+    // lines numbered in a menu of capacity lines, as they are or in
+    // submenus of ranges of them.
+    QList<QAction *> fit(std::vector<Line> lines, QMenu *parent, int capacity, const QString &taken);
+    QMenu *submenu(QMenu *parent, const char *name, int number);
+    // The lines a menu holds without growing past the screen, less reserved.
+    int capacity(int reserved) const;
+
     QMainWindow *m_window;
     QMenu *m_menu;
     QAction *m_separator;
     QAction *m_open;
     QAction *m_showFolder;
+    QAction *m_find;
+    QMenu *m_close;           // a submenu of the files Close File takes out
     QList<QObject *> m_built; // the entries, submenus and faults of the menu
+    int m_tables = 0;         // the table entries made so far in a rebuild
+    int m_submenus = 0;       // the submenus made so far in a rebuild
 };
 
 } // namespace ui

@@ -10,8 +10,10 @@
 #include "panes.h"
 #include "sniff.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -152,6 +155,15 @@ private slots:
     void lettersPastNine();
     void tallMenuGroupsFiles_data();
     void tallMenuGroupsFiles();
+    void subfoldersAsSubmenus_data();
+    void subfoldersAsSubmenus();
+    void subfoldersFollowed_data();
+    void subfoldersFollowed();
+    void closeFile_data();
+    void closeFile();
+    void folderFilesHaveNoCloseFile();
+    void findTable_data();
+    void findTable();
     void folderReplaced_data();
     void folderReplaced();
     void slowCopy_data();
@@ -166,15 +178,63 @@ private:
     {
         return m_menu->findChild<QPlainTextEdit *>(QLatin1String(name));
     }
-    // The texts of the Tables menu's table entries, in order.
+    // The Tables menu's table entries, in order: after Find Table and its
+    // separator, up to the next separator.
+    QList<QAction *> tableEntries() const
+    {
+        QList<QAction *> out;
+        const QList<QAction *> all = own()->menu()->actions();
+        if (all.size() < 2 || all[0]->objectName() != "findtablemen" || !all[1]->isSeparator())
+            return out;
+        for (qsizetype i = 2; i < all.size() && !all[i]->isSeparator(); ++i)
+            out << all[i];
+        return out;
+    }
+    // actions as lines, a submenu's below it, indented.
+    static QStringList tree(const QList<QAction *> &actions, const QString &indent = {})
+    {
+        QStringList out;
+        for (const QAction *a : actions) {
+            if (a->isSeparator())
+                continue;
+            out << indent + a->text();
+            if (a->menu())
+                out << tree(a->menu()->actions(), indent + "  ");
+        }
+        return out;
+    }
+    // Every table entry below menu, in order.
+    static QList<QAction *> leaves(const QMenu *menu)
+    {
+        QList<QAction *> out;
+        for (QAction *a : menu->actions()) {
+            if (a->menu())
+                out << leaves(a->menu());
+            else if (a->objectName().startsWith("tablemen"))
+                out << a;
+        }
+        return out;
+    }
+    // Whether menu and every menu below it is one column no taller than
+    // the screen.
+    bool fitsTheScreen(QMenu *menu) const
+    {
+        const int height = m_menu->screen()->availableGeometry().height();
+        if (menu->sizeHint().height() > height)
+            return false;
+        for (QAction *a : menu->actions()) {
+            if (menu->actionGeometry(a).left() != menu->actionGeometry(menu->actions().first()).left())
+                return false;
+            if (a->menu() && !fitsTheScreen(a->menu()))
+                return false;
+        }
+        return true;
+    }
     QStringList entryTexts() const
     {
         QStringList out;
-        for (const QAction *a : own()->menu()->actions()) {
-            if (a->isSeparator())
-                break;
+        for (const QAction *a : tableEntries())
             out << a->text();
-        }
         return out;
     }
     // The texts of the Tables menu's faults, in order.
@@ -370,12 +430,17 @@ void TestOwnTables::entries()
     QTRY_COMPARE(entryTexts(), expected);
     QVERIFY(warnings().isEmpty());
 
-    // The menu ends with its two commands.
+    // The menu ends with its commands, Close File while a file opened from
+    // elsewhere is loaded.
+    const bool closable = std::any_of(opened.begin(), opened.end(),
+                                      [](const QString &file) { return !file.startsWith("tables/"); });
     const QList<QAction *> actions = own()->menu()->actions();
-    QCOMPARE(actions.size(), expected.size() + 3);
-    QVERIFY(actions[expected.size()]->isSeparator());
-    QCOMPARE(actions[expected.size() + 1]->text(), QStringLiteral("&Open Table File..."));
-    QCOMPARE(actions[expected.size() + 2]->text(), QStringLiteral("Show Tables &Folder"));
+    QCOMPARE(actions.size(), 2 + expected.size() + 3 + (closable ? 1 : 0));
+    QVERIFY(actions[expected.size() + 2]->isSeparator());
+    QCOMPARE(actions[expected.size() + 3]->text(), QStringLiteral("&Open Table File..."));
+    QCOMPARE(actions[expected.size() + 4]->text(), QStringLiteral("Show Tables &Folder"));
+    if (closable)
+        QCOMPARE(actions.last()->text(), QStringLiteral("&Close File"));
 }
 
 void TestOwnTables::rollsIntoThePanes_data()
@@ -437,7 +502,7 @@ void TestOwnTables::rollsIntoThePanes()
 
     QTest::keyClicks(pane("Text1"), "kept ");
     m_menu->findChild<QRadioButton *>(option)->click();
-    own()->menu()->actions().first()->trigger();
+    tableEntries().first()->trigger();
     QCOMPARE(ui::paneText(pane("Text1")), "kept " + paneLines(items));
     QCOMPARE(ui::paneText(pane("Text2")), paneLines(costs));
     QCOMPARE(ui::paneText(pane("Text3")), paneLines(scarcities));
@@ -468,14 +533,14 @@ void TestOwnTables::editsOnDiskFollow()
     if (!inFolder)
         m_menu->openTableFiles({file});
     QTRY_COMPARE(entryTexts(), QStringList{"&1 Old"});
-    own()->menu()->actions().first()->trigger();
+    tableEntries().first()->trigger();
 
     // Renamed, a table added, the rows changed; then again, to show the
     // file is still watched after the first change.
     for (const QByteArray &row : {QByteArray("New row"), QByteArray("Newer row")}) {
         writeAs(how, file, "[New]\n" + row + "\tRare\t2 gp\n[Added]\nExtra\n");
         QTRY_COMPARE(entryTexts(), (QStringList{"&1 New\tshop.tsv", "&2 Added"}));
-        own()->menu()->actions().first()->trigger();
+        tableEntries().first()->trigger();
         QCOMPARE(ui::paneText(pane("Text1")).split("\r\n").at(row == "New row" ? 1 : 2), row + ". ");
         writeAs(how, file, "[Old]\nOld row\tCommon\t1 cp\n");
         QTRY_COMPARE(entryTexts(), QStringList{"&1 Old"});
@@ -536,14 +601,17 @@ void TestOwnTables::breakingWhileRunning()
         QCOMPARE(own()->menu()->title(), step.fault.isEmpty() ? QStringLiteral("&Tables") : "&Tables" + mark);
         QVERIFY(m_fakes->dialogs.shown.isEmpty());
         // The last good table keeps rolling.
-        own()->menu()->actions().first()->trigger();
+        tableEntries().first()->trigger();
         QVERIFY(ui::paneText(pane("Text1")).endsWith(step.rolls + ". \r\n"));
     }
 
-    // Chosen, the fault tells the whole of it in a box over the window.
+    // Chosen, the fault tells the whole of it in a box over the window,
+    // which offers to close the file, opened as it was.
     menuAction(QStringLiteral("tablefaultmen1"))->trigger();
-    QTRY_COMPARE(warnings().size(), 1);
-    QCOMPARE(warnings().first(),
+    QTRY_COMPARE(m_fakes->dialogs.shown.size(), 1);
+    QCOMPARE(m_fakes->dialogs.shown.first().kind, QStringLiteral("choose"));
+    QCOMPARE(m_fakes->dialogs.shown.first().buttons, QStringList{"&Close File"});
+    QCOMPARE(m_fakes->dialogs.shown.first().text,
              "A table file could not be read:\n\n" + native("shop.tsv")
                  + ":3: a '{' without its '}' (write \\{ for the character itself)\n\nIts tables as they "
                    "last read well keep "
@@ -975,7 +1043,7 @@ void TestOwnTables::everyFormatLoads()
     for (const int row : {1, 1, 2, 3, 2, 4, 1})
         m_fakes->random.values.push_back(ScriptedRandom::forRow(row, 4));
     m_menu->findChild<QRadioButton *>("Option2")->click();
-    own()->menu()->actions()[2]->trigger();
+    tableEntries()[2]->trigger();
     QCOMPARE(ui::paneText(pane("Text1")), paneLines({"Bell", "Comb", "Dice", "Fan", "Bell"}));
     QCOMPARE(ui::paneText(pane("Text2")), paneLines({"--", "--", "--", "--", "--"}));
 
@@ -984,7 +1052,7 @@ void TestOwnTables::everyFormatLoads()
     QTRY_COMPARE(entryTexts(), (QStringList{"&1 Hoard", "&2 b-sheet", "&3 Curios"}));
     m_fakes->random.values.push_back(ScriptedRandom::forRow(1, 1));
     m_menu->findChild<QRadioButton *>("Option1")->click();
-    own()->menu()->actions()[0]->trigger();
+    tableEntries()[0]->trigger();
     QVERIFY(ui::paneText(pane("Text1")).endsWith(paneLines({"Coin"})));
     QVERIFY(warnings().isEmpty());
 }
@@ -1126,8 +1194,10 @@ void TestOwnTables::lettersPastNine()
 {
     QVERIFY(QDir().mkpath(folder()));
     QStringList expected;
-    const QString keys = "123456789ABCDEGHIJKLMNPQRSTUVWXYZ"; // F and O open and show the folder
-    for (int i = 1; i <= 36; ++i) {
+    // C, F, I and O close a file, show the folder, find a table and open a
+    // file; as many tables as the smallest screen shows in one menu.
+    const QString keys = "123456789ABDEGHJKLMNPQRSTUVWXYZ";
+    for (int i = 1; i <= 15; ++i) {
         const QString name = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
         writeInPlace(folder() + '/' + name + ".tsv", "Row " + QByteArray::number(i) + '\n');
         expected << (i <= keys.size() ? '&' + keys[i - 1] : QString::number(i)) + ' ' + name;
@@ -1148,43 +1218,352 @@ void TestOwnTables::lettersPastNine()
 void TestOwnTables::tallMenuGroupsFiles_data()
 {
     QTest::addColumn<int>("files"); // each of two tables, besides one of one table
-    QTest::addColumn<bool>("grouped");
-    QTest::newRow("fits the screen") << 3 << false;
-    QTest::newRow("taller than the screen") << 30 << true;
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("fits the screen") << 3 << "flat";
+    QTest::newRow("taller than the screen: files as submenus") << 16 << "files";
+    QTest::newRow("taller still: ranges of files") << 60 << "ranges";
+    QTest::newRow("ranges of ranges") << 500 << "ranges";
 }
 
 // A menu that would not fit on the screen puts each file of several tables
-// in a submenu of its own.
+// in a submenu of its own, and ranges of lines in submenus where even that
+// would not fit. No menu grows past the screen or into a second column, and
+// every table can be reached.
 void TestOwnTables::tallMenuGroupsFiles()
 {
     QFETCH(int, files);
-    QFETCH(bool, grouped);
+    QFETCH(QString, layout);
     QVERIFY(QDir().mkpath(folder()));
     for (int i = 1; i <= files; ++i)
-        writeInPlace(folder() + QStringLiteral("/f%1.tsv").arg(i, 2, 10, QLatin1Char('0')),
+        writeInPlace(folder() + QStringLiteral("/f%1.tsv").arg(i, 3, 10, QLatin1Char('0')),
                      "[Arms " + QByteArray::number(i) + "]\nSword\n[Armour " + QByteArray::number(i)
-                         + "]\nShield\n");
+                         + "]\nShield " + QByteArray::number(i) + "\n");
     writeInPlace(folder() + "/zz.tsv", "Lamp\n");
     makeWindow();
-    QTRY_COMPARE(entryTexts().size(), grouped ? files + 1 : 2 * files + 1);
+    QTRY_COMPARE(leaves(own()->menu()).size(), 2 * files + 1);
+    QVERIFY2(fitsTheScreen(own()->menu()), qPrintable(tree(tableEntries()).join('\n')));
+
     const QStringList top = entryTexts();
-    QCOMPARE(top.last().section(' ', 1), QStringLiteral("zz"));
-    QMenu *first = own()->menu()->actions().first()->menu();
-    QCOMPARE(bool(first), grouped);
-    if (grouped) {
-        QCOMPARE(top.first(), QStringLiteral("&1 f01.tsv"));
-        QCOMPARE(top[9], QStringLiteral("&A f10.tsv"));
+    QMenu *first = tableEntries().first()->menu();
+    if (layout == "flat") {
+        QCOMPARE(top.size(), 2 * files + 1);
+        QCOMPARE(top.first(), QStringLiteral("&1 Arms 1\tf001.tsv"));
+        QCOMPARE(top[1], QStringLiteral("&2 Armour 1"));
+        QVERIFY(!first);
+    } else if (layout == "files") {
+        QCOMPARE(top.size(), files + 1);
+        QCOMPARE(top.first(), QStringLiteral("&1 f001.tsv"));
+        QCOMPARE(top[9], QStringLiteral("&A f010.tsv"));
         QStringList inside;
         for (const QAction *a : first->actions())
             inside << a->text();
         QCOMPARE(inside, (QStringList{"&1 Arms 1", "&2 Armour 1"}));
-        first->actions().last()->trigger();
-        QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Shield. \r\n"));
-        QVERIFY(own()->menu()->sizeHint().height() <= m_menu->screen()->availableGeometry().height());
     } else {
-        QCOMPARE(top.first(), QStringLiteral("&1 Arms 1\tf01.tsv"));
-        QCOMPARE(top[1], QStringLiteral("&2 Armour 1"));
+        // Each range is named by its first and last lines.
+        QVERIFY2(top.first().startsWith(QStringLiteral("&1 f001.tsv \u2013 ")), qPrintable(top.first()));
+        QVERIFY2(top.last().endsWith(QStringLiteral(" \u2013 zz")), qPrintable(top.last()));
+        QVERIFY(first);
     }
+    QCOMPARE(top.last().section(' ', -1), QStringLiteral("zz"));
+
+    // The last file's second table rolls from wherever it is.
+    const QList<QAction *> all = leaves(own()->menu());
+    all[all.size() - 2]->trigger();
+    QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Shield %1. \r\n").arg(files));
+}
+
+void TestOwnTables::subfoldersAsSubmenus_data()
+{
+    QTest::addColumn<QStringList>("files"); // below the tables folder: "path=contents"
+    QTest::addColumn<QStringList>("tree");  // the entries, a submenu's indented below it
+    QTest::newRow("a folder of one file") << QStringList{"towns/harbour.tsv=Rope", "shop.tsv=Lamp"}
+                                          << QStringList{"&1 towns", "  &1 harbour", "&2 shop"};
+    QTest::newRow("four folders deep load, five do not")
+        << QStringList{"a/b/c/d/deep.tsv=Rope", "a/b/c/d/e/deeper.tsv=Lamp"}
+        << QStringList{"&1 a", "  &1 b", "    &1 c", "      &1 d", "        &1 deep"};
+    QTest::newRow("a file of several tables in a folder")
+        << QStringList{"towns/shop.tsv=[Stock]\nRope\n[Gems]\nJade"}
+        << QStringList{"&1 towns", "  &1 Stock\tshop.tsv", "  &2 Gems"};
+    QTest::newRow("folders first, each level by name")
+        << QStringList{"b.tsv=x", "Zoo/z.tsv=x", "apes/b.tsv=x", "apes/a.tsv=x", "apes/Inner/i.tsv=x"}
+        << QStringList{"&1 apes", "  &1 Inner", "    &1 i", "  &2 a", "  &3 b", "&2 Zoo", "  &1 z", "&3 b"};
+    QTest::newRow("hidden and empty folders left out")
+        << QStringList{".git/x.tsv=x", "empty/", "notes/readme.txt=x", "t.tsv=x"} << QStringList{"&1 t"};
+    QTest::newRow("alike only within a menu") << QStringList{"one/gems.tsv=x", "two/gems.tsv=x"}
+                                              << QStringList{"&1 one", "  &1 gems", "&2 two", "  &1 gems"};
+    QTest::newRow("an ampersand in a folder's name")
+        << QStringList{"salt & pepper/s.tsv=x"} << QStringList{"&1 salt && pepper", "  &1 s"};
+}
+
+void TestOwnTables::subfoldersAsSubmenus()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, tree);
+    for (const QString &file : files) {
+        const QString where = folder() + '/' + file.section('=', 0, 0);
+        QVERIFY(QDir().mkpath(QFileInfo(where).absolutePath()));
+        if (!where.endsWith('/'))
+            writeInPlace(where, file.section('=', 1).toUtf8());
+    }
+    makeWindow();
+    QTRY_COMPARE(this->tree(tableEntries()), tree);
+    QVERIFY(warnings().isEmpty());
+    // The deepest entry rolls.
+    leaves(own()->menu()).first()->trigger();
+    QVERIFY(!ui::paneText(pane("Text1")).isEmpty());
+}
+
+void TestOwnTables::subfoldersFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("tree");
+    QTest::newRow("a file written into a subfolder")
+        << "write towns/port.tsv" << QStringList{"&1 towns", "  &1 Harbour", "  &2 port", "&2 top"};
+    QTest::newRow("a subfolder made with a file in it")
+        << "write towns/new/n.tsv"
+        << QStringList{"&1 towns", "  &1 new", "    &1 n", "  &2 Harbour", "&2 top"};
+    QTest::newRow("a file in a subfolder edited")
+        << "edit towns/harbour.tsv" << QStringList{"&1 towns", "  &1 Quay", "&2 top"};
+    QTest::newRow("a subfolder renamed")
+        << "rename towns cities" << QStringList{"&1 cities", "  &1 Harbour", "&2 top"};
+    QTest::newRow("a file moved up") << "rename towns/harbour.tsv harbour.tsv"
+                                     << QStringList{"&1 Harbour", "&2 top"};
+    QTest::newRow("a subfolder removed") << "remove towns" << QStringList{"&1 top"};
+    QTest::newRow("a subfolder moved in from elsewhere")
+        << "rename ../outside towns/outside"
+        << QStringList{"&1 towns", "  &1 outside", "    &1 Far", "  &2 Harbour", "&2 top"};
+}
+
+// Subfolders are followed as the tables folder is: files and folders
+// added, edited, renamed and removed.
+void TestOwnTables::subfoldersFollowed()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, tree);
+    QVERIFY(QDir().mkpath(folder() + "/towns"));
+    QVERIFY(QDir().mkpath(path("outside")));
+    writeInPlace(folder() + "/towns/harbour.tsv", "[Harbour]\nRope\n");
+    writeInPlace(folder() + "/top.tsv", "Lamp\n");
+    writeInPlace(path("outside/far.tsv"), "[Far]\nCoin\n");
+    makeWindow();
+    QTRY_COMPARE(this->tree(tableEntries()), (QStringList{"&1 towns", "  &1 Harbour", "&2 top"}));
+
+    const QStringList words = change.split(' ');
+    const QString first = folder() + '/' + words.value(1);
+    if (words[0] == "write") {
+        QVERIFY(QDir().mkpath(QFileInfo(first).absolutePath()));
+        writeByRename(first, QFileInfo(first).baseName().toUtf8() + '\n');
+    } else if (words[0] == "edit") {
+        writeByRename(first, "[Quay]\nRope\n");
+    } else if (words[0] == "rename") {
+        QVERIFY(QDir().rename(first, folder() + '/' + words[2]));
+    } else {
+        QVERIFY(QDir(first).removeRecursively());
+    }
+    QTRY_COMPARE(this->tree(tableEntries()), tree);
+    QVERIFY(warnings().isEmpty());
+
+    // What the folder holds now is followed from then on.
+    writeInPlace(folder() + "/top.tsv", "[Top]\nLamp\n");
+    tree.last() = tree.last().section(' ', 0, 0) + " Top";
+    QTRY_COMPARE(this->tree(tableEntries()), tree);
+}
+
+void TestOwnTables::closeFile_data()
+{
+    QTest::addColumn<QString>("how");   // how the file came
+    QTest::addColumn<QString>("bytes"); // "" for a file that is no table
+    QTest::addColumn<QString>("where"); // "menu" or "fault"
+    QTest::newRow("given, closed from the menu") << "given"
+                                                 << "Rope"
+                                                 << "menu";
+    QTest::newRow("dropped, closed from the menu") << "dropped"
+                                                   << "Rope"
+                                                   << "menu";
+    QTest::newRow("no table, dropped, closed from its fault") << "dropped"
+                                                              << ""
+                                                              << "fault";
+    QTest::newRow("no table, dropped, closed from the menu") << "dropped"
+                                                             << ""
+                                                             << "menu";
+    QTest::newRow("broken, opened, closed from its fault") << "opened"
+                                                           << "Rope\t{1d4"
+                                                           << "fault";
+}
+
+// A file loaded by name, drop or Open Table File is closed again: it leaves
+// the menu, and nothing it does on disk afterwards tells of it.
+void TestOwnTables::closeFile()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, bytes);
+    QFETCH(QString, where);
+    const QString file = path(bytes.isEmpty() ? "photo.png.tsv" : "loot.tsv");
+    if (bytes.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    } else {
+        writeInPlace(file, bytes.toUtf8());
+    }
+    QVERIFY(QDir().mkpath(folder()));
+    writeInPlace(folder() + "/kept.tsv", "Lamp\n");
+    makeWindow();
+    if (how == "given") {
+        m_menu->openTableFiles({file});
+    } else if (how == "dropped") {
+        QVERIFY(dropOn(m_menu.get(), {QUrl::fromLocalFile(file)}));
+    } else {
+        m_fakes->dialogs.files = QStringList{file};
+        m_menu->findChild<QAction *>("opentablemen")->trigger();
+    }
+    const bool broken = bytes.isEmpty() || bytes.contains('{');
+    if (broken) {
+        QTRY_COMPARE(faultTexts().size(), 1);
+        QTRY_COMPARE(warnings().size(), 1); // the box on loading
+    } else
+        QTRY_COMPARE(entryTexts(), (QStringList{"&1 kept", "&2 loot"}));
+    auto *close = m_menu->findChild<QMenu *>("closefilemen");
+    QVERIFY(close);
+    QVERIFY(own()->menu()->actions().contains(close->menuAction()));
+    QCOMPARE(close->actions().size(), 1);
+    QCOMPARE(close->actions().first()->text(), "&1 " + QFileInfo(file).fileName());
+    m_fakes->dialogs.shown.clear();
+
+    if (where == "menu") {
+        close->actions().first()->trigger();
+    } else {
+        m_fakes->dialogs.choice = 0;
+        menuAction("tablefaultmen1")->trigger();
+        QTRY_COMPARE(m_fakes->dialogs.shown.size(), 1);
+        QCOMPARE(m_fakes->dialogs.shown.first().buttons, QStringList{"&Close File"});
+    }
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 kept"});
+    QTRY_VERIFY(faultTexts().isEmpty());
+    QCOMPARE(own()->menu()->title(), QStringLiteral("&Tables"));
+    QVERIFY(!own()->menu()->actions().contains(close->menuAction()));
+
+    // The file changing on disk afterwards is no longer followed.
+    writeInPlace(file, "[Back]\nRope\t{2d6\n");
+    QTest::qWait(ui::OwnTables::FaultSettleMs + 3 * ui::OwnTables::SettleMs);
+    QCOMPARE(entryTexts(), QStringList{"&1 kept"});
+    QVERIFY(faultTexts().isEmpty());
+    QVERIFY(warnings().isEmpty());
+
+    // Opened again, it comes back.
+    m_menu->openTableFiles({file});
+    QTRY_COMPARE(faultTexts().size(), 1);
+}
+
+void TestOwnTables::folderFilesHaveNoCloseFile()
+{
+    QVERIFY(QDir().mkpath(folder() + "/towns"));
+    writeInPlace(folder() + "/towns/harbour.tsv", "Rope\n");
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 towns"});
+    // Opened by name as well, a file of the tables folder stays its own.
+    m_menu->openTableFiles({folder() + "/towns/harbour.tsv"});
+    QTest::qWait(3 * ui::OwnTables::SettleMs);
+    QVERIFY(!own()->menu()->actions().contains(m_menu->findChild<QMenu *>("closefilemen")->menuAction()));
+    own()->close(folder() + "/towns/harbour.tsv");
+    QCOMPARE(tree(tableEntries()), (QStringList{"&1 towns", "  &1 harbour"}));
+}
+
+void TestOwnTables::findTable_data()
+{
+    QTest::addColumn<QString>("keys");   // typed into the field; "v" is Down, "^" is Up
+    QTest::addColumn<QString>("option"); // the batch size
+    QTest::addColumn<QStringList>("rolled");
+    QTest::newRow("name and folder") << "owl red f07"
+                                     << "Option1" << QStringList{"Row 7.0"};
+    QTest::newRow("in any order, any case") << "F07 Red OWL"
+                                            << "Option1" << QStringList{"Row 7.0"};
+    QTest::newRow("five keys") << "yak p"
+                               << "Option1" << QStringList{"Row 1.45"}; // the first yak pink
+    QTest::newRow("Down and Up choose") << "red f07vv^"
+                                        << "Option1" << QStringList{"Row 7.1"};
+    QTest::newRow("the batch size") << "owl red f07"
+                                    << "Option2" << QStringList(5, "Row 7.0");
+    QTest::newRow("accents folded") << "tresor"
+                                    << "Option1" << QStringList{"Trésor"};
+    QTest::newRow("nothing matched: nothing rolls") << "zebra"
+                                                    << "Option1" << QStringList{};
+}
+
+// Find Table over 500 tables in folders: Ctrl+K in a pane opens it, typing
+// narrows, Up and Down choose, Enter rolls the chosen table with the batch
+// size, and the popup closes.
+void TestOwnTables::findTable()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, option);
+    QFETCH(QStringList, rolled);
+    // Ten folders of five files of ten tables: an animal and a colour, the
+    // file's, each table's row "Row folder.table".
+    const QStringList animals{"owl", "cat", "dog", "eel", "fox", "yak", "elk", "emu", "ant", "bee"};
+    const QStringList colours{"red", "tan", "blue", "grey", "pink"};
+    for (int f = 1; f <= 10; ++f) {
+        const QString dir = folder() + QStringLiteral("/f%1").arg(f, 2, 10, QLatin1Char('0'));
+        QVERIFY(QDir().mkpath(dir));
+        for (int file = 0; file < 5; ++file) {
+            QByteArray text;
+            for (int t = file * 10; t < file * 10 + 10; ++t)
+                text += QStringLiteral("[%1 %2]\nRow %3.%4\n")
+                            .arg(animals[t % 10], colours[file])
+                            .arg(f)
+                            .arg(t)
+                            .toUtf8();
+            writeInPlace(dir + QStringLiteral("/file%1.tsv").arg(file), text);
+        }
+    }
+    writeInPlace(folder() + "/hoard.tsv", "[Trésor]\nTrésor\n");
+    makeWindow();
+    QTRY_COMPARE(leaves(own()->menu()).size(), 501);
+    m_menu->findChild<QRadioButton *>(option)->click();
+
+    QPlainTextEdit *item = pane("Text1");
+    item->setPlainText("kept note");
+    item->setFocus();
+    QTextCursor start = item->textCursor();
+    start.setPosition(0);
+    item->setTextCursor(start);
+    m_menu->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_menu.get()));
+    QTest::keyClick(item, Qt::Key_K, Qt::ControlModifier);
+    QWidget *popup = m_menu->findChild<QWidget *>("findTable");
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    auto *field = popup->findChild<QLineEdit *>("findTableField");
+    QCOMPARE(QApplication::focusWidget(), field);
+    // The pane kept its text: Ctrl+K is not its delete to the end of the line.
+    QCOMPARE(ui::paneText(item), QStringLiteral("kept note"));
+    for (const QChar c : keys) {
+        if (c == 'v')
+            QTest::keyClick(field, Qt::Key_Down);
+        else if (c == '^')
+            QTest::keyClick(field, Qt::Key_Up);
+        else
+            QTest::keyClicks(field, QString(c));
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    QString expected = "kept note";
+    if (!rolled.isEmpty()) {
+        QVERIFY(!popup->isVisible());
+        expected += paneLines(rolled);
+    } else {
+        QVERIFY(popup->isVisible());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+    }
+    QCOMPARE(ui::paneText(item), expected);
+
+    // Opened again, it starts afresh with every table.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(popup->findChild<QAbstractItemView *>("findTableList")->model()->rowCount(), 501);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
 }
 
 void TestOwnTables::folderReplaced_data()
@@ -1245,7 +1624,7 @@ void TestOwnTables::folderReplaced()
         QTest::qWait(3 * ui::OwnTables::SettleMs); // time for a change that should not come
         QCOMPARE(entryTexts(), expected + QStringList{QStringLiteral("&%1 Later").arg(expected.size() + 1)});
     }
-    own()->menu()->actions().first()->trigger();
+    tableEntries().first()->trigger();
     QCOMPARE(ui::paneText(pane("Text1")),
              (expected.isEmpty() ? QString("Later") : expected.first().section(' ', 1)) + " row. \r\n");
 }
@@ -1301,7 +1680,7 @@ void TestOwnTables::slowCopy()
     QVERIFY(!marked);
     QVERIFY(m_fakes->dialogs.shown.isEmpty());
     m_fakes->random.values = {ScriptedRandom::forRow(2000, 2000), ScriptedRandom::forRow(4, 4)};
-    own()->menu()->actions().first()->trigger();
+    tableEntries().first()->trigger();
     QCOMPARE(ui::paneText(pane("Text3")), QStringLiteral("Common. \r\n"));
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Item 2000. \r\n"));
 }

@@ -538,7 +538,9 @@ void TestWindows::windows()
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         menu.openTableFiles(paths);
         QMenu *tables = menu.findChild<ui::OwnTables *>()->menu();
-        QTRY_COMPARE(tables->actions().size(), 4 + 2 + 3);
+        // Find Table and its line, the entries, the fault and its line, and
+        // the commands with Close File.
+        QTRY_COMPARE(tables->actions().size(), 2 + 4 + 2 + 4);
         QTRY_COMPARE(fakes.dialogs.shown.size(), 1); // the box about the broken file
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));
