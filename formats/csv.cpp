@@ -6,6 +6,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstring>
 
 namespace tables {
@@ -134,48 +136,57 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     for (CsvRecord &record : records)
         record.line += skipped;
 
-    Grid grid;
-    grid.name = QString();
+    // The records as rows, the blank ones before the first left out.
+    std::vector<Grid::Line> lines;
     for (const CsvRecord &record : records) {
         Grid::Line row{record.cells, record.line};
         for (QByteArray &cell : row.cells)
             if (const QString why = cleanCell(cell); !why.isEmpty())
                 return refusal(record.line, why);
-        // Blank lines before the first row; blank rows later are skipped too.
-        if (grid.rows.empty() && !grid.hasHeader
-            && std::all_of(row.cells.begin(), row.cells.end(),
-                           [](const QByteArray &c) { return c.isEmpty(); }))
-            continue;
-        if (grid.rows.empty() && !grid.hasHeader && grid.line == 0) {
-            grid.line = record.line;
-            if (namesColumns(row.cells)) {
-                grid.hasHeader = true;
-                grid.header = std::move(row.cells);
-                continue;
-            }
-        }
-        grid.rows.push_back(std::move(row));
+        if (!lines.empty()
+            || std::any_of(row.cells.begin(), row.cells.end(), [](const QByteArray &c) { return !c.isEmpty(); }))
+            lines.push_back(std::move(row));
     }
-    if (grid.line == 0)
+    if (lines.empty())
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
-    // A title a sheet shows above its header ("Treasure;;;") is no row.
     const auto filled = [](const Grid::Line &row) {
-        return std::count_if(row.cells.begin(), row.cells.end(),
-                             [](const QByteArray &c) { return !c.isEmpty(); });
+        return std::count_if(row.cells.begin(), row.cells.end(), [](const QByteArray &c) { return !c.isEmpty(); });
     };
-    if (!grid.hasHeader && !grid.rows.empty() && filled(grid.rows.front()) == 1) {
-        const auto header = std::find_if(grid.rows.begin() + 1, grid.rows.end(),
-                                         [&](const Grid::Line &r) { return filled(r) > 0; });
-        if (header != grid.rows.end() && namesColumns(header->cells)) {
-            grid.hasHeader = true;
-            grid.header = std::move(header->cells);
-            grid.line = header->line;
-            grid.rows.erase(grid.rows.begin(), header + 1);
+    Grid grid;
+    QString title;
+    int titleLine = 0;
+    std::size_t start = 0;
+    bool byKinds = false;
+    // A title a sheet shows above its header ("Treasure;;;", "Encounter
+    // Chance,10,,") is no row: one or two cells over a header of more. Its
+    // text names the table.
+    if (filled(lines[0]) <= 2 && !isHeaderRow(lines[0].cells, lines, 1, byKinds)) {
+        const auto header = std::find_if(lines.begin() + 1, lines.end(), [&](const Grid::Line &r) { return filled(r) > 0; });
+        const std::size_t h = std::size_t(header - lines.begin());
+        if (header != lines.end() && filled(*header) > filled(lines[0])
+            && isHeaderRow(header->cells, lines, h + 1, byKinds)) {
+            const QByteArray &words =
+                *std::find_if(lines[0].cells.begin(), lines[0].cells.end(), [](const QByteArray &c) { return !c.isEmpty(); });
+            if (std::any_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                title = tableNameFrom(QString::fromUtf8(words));
+            titleLine = lines[0].line;
+            start = h;
         }
     }
+    grid.line = lines[start].line;
+    if (isHeaderRow(lines[start].cells, lines, start + 1, byKinds)) {
+        grid.hasHeader = true;
+        grid.labelled = byKinds;
+        grid.header = std::move(lines[start].cells);
+        ++start;
+    }
+    grid.rows.assign(std::make_move_iterator(lines.begin() + qsizetype(start)), std::make_move_iterator(lines.end()));
     TextFile file;
-    grid.name = uniqueName(file, QString(), fileName);
+    grid.name = uniqueName(file, title, fileName);
     addGrid(grid, file);
+    if (titleLine > 0 && file.ok())
+        file.tables.back().notes.insert(file.tables.back().notes.begin(),
+                                        {titleLine, QStringLiteral("read as the title above the header")});
     return file;
 }
 
