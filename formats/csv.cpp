@@ -4,6 +4,7 @@
 #include "shape.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cctype>
@@ -89,20 +90,68 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
     return records;
 }
 
-TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
+namespace {
+
+// The characters Windows-1252 has at 0x80 to 0x9F, where Latin-1 has
+// control characters; 0 where it has none.
+constexpr char16_t windows1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+} // namespace
+
+QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
 {
+    // UTF-16 with a byte-order mark: a spreadsheet's "Unicode Text".
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decode(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = decode(QByteArrayView(bytes).sliced(2));
+        if (decode.hasError() || bytes.size() % 2 != 0) {
+            error = QStringLiteral("not UTF-16 text, although it begins as such");
+            return QByteArray();
+        }
+        return text.toUtf8();
+    }
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    if (!text.isValidUtf8()) {
-        int line = 1;
-        for (QByteArrayView piece : QByteArray(text.data(), text.size()).split('\n')) {
-            if (!piece.isValidUtf8())
-                break;
-            ++line;
+    if (text.isValidUtf8())
+        return text.toByteArray();
+    // Otherwise Windows-1252, a spreadsheet's default, unless a byte is
+    // one it has no character for.
+    QString decoded;
+    decoded.reserve(text.size());
+    int line = 1, column = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char16_t unit = c >= 0x80 && c < 0xA0 ? windows1252[c - 0x80] : char16_t(c);
+        if (unit == 0 && c != 0) {
+            error = QStringLiteral("line %1, column %2: byte 0x%3 is neither UTF-8 nor Windows-1252 text")
+                        .arg(line)
+                        .arg(column)
+                        .arg(QString::number(c, 16).toUpper());
+            return QByteArray();
         }
-        return refusal(line, QStringLiteral("not UTF-8 text"));
+        decoded += QChar(unit);
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
     }
+    return decoded.toUtf8();
+}
+
+TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
+{
+    QString charset;
+    const QByteArray utf8 = csvAsUtf8(bytes, charset);
+    if (!charset.isEmpty())
+        return refusal(0, charset);
+    QByteArrayView text(utf8);
     // A first line "sep=;", as spreadsheets write for one another, names
     // the separator and is no row.
     char separator = 0;

@@ -132,6 +132,12 @@ void TestFormats::reads_data()
     QTest::newRow("csv with a title above its header")
         << "csv" << QByteArray("Treasure;;\r\n;;\r\nd6;Item;Cost\r\n1-3;Rope;1 gp\r\n4-6;Lamp;2 gp\r\n")
         << QStringList{"Treasure"} << QStringList{"Rope||1 gp|3", "Lamp||2 gp|3"};
+    QTest::newRow("csv in windows-1252")
+        << "csv" << QByteArray("Item;Cost\r\nCr\xE8me \x96 jar;5 \x80\r\n") << QStringList{"table"}
+        << QStringList{"Cr\xC3\xA8me \xE2\x80\x93 jar||5 \xE2\x82\xAC|1"};
+    QTest::newRow("csv in utf-16 with a byte-order mark")
+        << "csv" << QByteArray("\xFF\xFEI\0t\0e\0m\0\n\0\xE8\0\n\0", 16) << QStringList{"table"}
+        << QStringList{"\xC3\xA8||--|1"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
@@ -230,7 +236,9 @@ void TestFormats::refusals_data()
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
         << "csv" << QByteArray("Item,Cost\na\x07,1 gp\n") << 2 << "control character U+0007";
-    QTest::newRow("csv not utf-8") << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,2\n") << 3 << "not UTF-8";
+    QTest::newRow("csv neither utf-8 nor windows-1252")
+        << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,\x81\n") << 0
+        << "line 3, column 3: byte 0x81 is neither UTF-8 nor Windows-1252 text";
     QTest::newRow("json bad formula") << "json" << QByteArray("{\n\"formula\": \"1d6*2\",\n\"results\": []}")
                                       << 2 << "formula '1d6*2' is not one of NdM";
     QTest::newRow("json not json") << "json" << QByteArray("{\n\"results\": [\n{,}]}") << 3 << "not JSON";
