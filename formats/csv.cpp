@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 namespace tables {
 
@@ -94,10 +94,10 @@ namespace {
 
 // The characters Windows-1252 has at 0x80 to 0x9F, where Latin-1 has
 // control characters; 0 where it has none.
-constexpr char16_t windows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t windows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 } // namespace
 
@@ -192,14 +192,16 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         for (QByteArray &cell : row.cells)
             if (const QString why = cleanCell(cell); !why.isEmpty())
                 return refusal(record.line, why);
-        if (!lines.empty()
-            || std::any_of(row.cells.begin(), row.cells.end(), [](const QByteArray &c) { return !c.isEmpty(); }))
+        if (!lines.empty() || std::any_of(row.cells.begin(), row.cells.end(), [](const QByteArray &c) {
+                return !c.isEmpty();
+            }))
             lines.push_back(std::move(row));
     }
     if (lines.empty())
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
     const auto filled = [](const Grid::Line &row) {
-        return std::count_if(row.cells.begin(), row.cells.end(), [](const QByteArray &c) { return !c.isEmpty(); });
+        return std::count_if(row.cells.begin(), row.cells.end(),
+                             [](const QByteArray &c) { return !c.isEmpty(); });
     };
     Grid grid;
     QString title;
@@ -210,13 +212,15 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     // Chance,10,,") is no row: one or two cells over a header of more. Its
     // text names the table.
     if (filled(lines[0]) <= 2 && !isHeaderRow(lines[0].cells, lines, 1, byKinds)) {
-        const auto header = std::find_if(lines.begin() + 1, lines.end(), [&](const Grid::Line &r) { return filled(r) > 0; });
+        const auto header =
+            std::find_if(lines.begin() + 1, lines.end(), [&](const Grid::Line &r) { return filled(r) > 0; });
         const std::size_t h = std::size_t(header - lines.begin());
         if (header != lines.end() && filled(*header) > filled(lines[0])
             && isHeaderRow(header->cells, lines, h + 1, byKinds)) {
-            const QByteArray &words =
-                *std::find_if(lines[0].cells.begin(), lines[0].cells.end(), [](const QByteArray &c) { return !c.isEmpty(); });
-            if (std::any_of(words.begin(), words.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            const QByteArray &words = *std::find_if(lines[0].cells.begin(), lines[0].cells.end(),
+                                                    [](const QByteArray &c) { return !c.isEmpty(); });
+            if (std::any_of(words.begin(), words.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
                 title = tableNameFrom(QString::fromUtf8(words));
             titleLine = lines[0].line;
             start = h;
@@ -229,7 +233,8 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         grid.header = std::move(lines[start].cells);
         ++start;
     }
-    grid.rows.assign(std::make_move_iterator(lines.begin() + qsizetype(start)), std::make_move_iterator(lines.end()));
+    grid.rows.assign(std::make_move_iterator(lines.begin() + qsizetype(start)),
+                     std::make_move_iterator(lines.end()));
     TextFile file;
     grid.name = uniqueName(file, title, fileName);
     addGrid(grid, file);

@@ -54,8 +54,8 @@ bool looksLikeRoll(QByteArrayView header)
 bool namesRollColumn(QByteArrayView header)
 {
     const QByteArray name = trimSpaces(header).toByteArray().toLower();
-    return name == "roll" || name == "rolls" || name == "die" || name == "dice" || name == "#" || name == "no."
-        || name == "no";
+    return name == "roll" || name == "rolls" || name == "die" || name == "dice" || name == "#"
+        || name == "no." || name == "no";
 }
 
 // A weight written in a cell, spaces around it allowed; 0 when it is none.
@@ -144,11 +144,13 @@ int openEnd(QByteArrayView cell, qint64 &number)
                        "(\\d{1,9})\\s*or\\s*(?:under|below))$"),
         QRegularExpression::CaseInsensitiveOption);
     static thread_local const QRegularExpression high(
-        QStringLiteral("^(?:(?:\u2265|>=?)\\s*(\\d{1,9})|(\\d{1,9})\\s*(?:\\+|or more|or higher|or greater|or above))$"),
+        QStringLiteral(
+            "^(?:(?:\u2265|>=?)\\s*(\\d{1,9})|(\\d{1,9})\\s*(?:\\+|or more|or higher|or greater|or above))$"),
         QRegularExpression::CaseInsensitiveOption);
     // Most cells are words or plain numbers: no pattern to try.
-    if (cell.isEmpty() || !(std::isdigit(static_cast<unsigned char>(cell.front())) || cell.front() == '<'
-                            || cell.front() == '>' || cell.startsWith("\xE2\x89")))
+    if (cell.isEmpty()
+        || !(std::isdigit(static_cast<unsigned char>(cell.front())) || cell.front() == '<'
+             || cell.front() == '>' || cell.startsWith("\xE2\x89")))
         return 0;
     if (std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
@@ -464,7 +466,8 @@ void addGrid(const Grid &grid, TextFile &file)
     // its ranges would weigh nothing, so the numbers it tiles name the die,
     // and numbers that tile no usual die are refused.
     const bool dieNamed = grid.hasHeader
-        && std::any_of(grid.header.begin(), grid.header.end(), [](const QByteArray &h) { return looksLikeRoll(h); });
+        && std::any_of(grid.header.begin(), grid.header.end(),
+                       [](const QByteArray &h) { return looksLikeRoll(h); });
     int candidate = -1;
     if (!dieNamed && !grid.formula && grid.hasHeader) {
         const auto at = std::find_if(grid.header.begin(), grid.header.end(), namesRollColumn);
@@ -491,21 +494,23 @@ void addGrid(const Grid &grid, TextFile &file)
         if (!tiled.isEmpty()) {
             die = parseDie(tiled);
             rollColumn = candidate;
-            notes.push_back({grid.line, QStringLiteral("%1, read as %2 from the %3 %4\u2013%5%6")
-                                            .arg(filledRows == 1 ? QStringLiteral("1 row")
-                                                                 : QStringLiteral("%1 rows").arg(filledRows),
-                                                 tiled, ranged ? QStringLiteral("ranges") : QStringLiteral("numbers"))
-                                            .arg(die->lowest)
-                                            .arg(die->highest)
-                                            .arg(zero)});
+            notes.push_back({grid.line,
+                             QStringLiteral("%1, read as %2 from the %3 %4\u2013%5%6")
+                                 .arg(filledRows == 1 ? QStringLiteral("1 row")
+                                                      : QStringLiteral("%1 rows").arg(filledRows),
+                                      tiled, ranged ? QStringLiteral("ranges") : QStringLiteral("numbers"))
+                                 .arg(die->lowest)
+                                 .arg(die->highest)
+                                 .arg(zero)});
         } else if (all && (grid.hasHeader || ranged)) {
-            return refuse(file, grid.line,
-                          grid.hasHeader
-                              ? QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
-                                               "add the die to the column's header, e.g. \"d8\"")
-                                    .arg(QString::fromUtf8(trimSpaces(grid.header[std::size_t(candidate)])))
-                              : QStringLiteral("the first column holds the numbers of a die but does not name it: "
-                                               "add a header row naming the die, e.g. \"d8\""));
+            return refuse(
+                file, grid.line,
+                grid.hasHeader
+                    ? QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
+                                     "add the die to the column's header, e.g. \"d8\"")
+                          .arg(QString::fromUtf8(trimSpaces(grid.header[std::size_t(candidate)])))
+                    : QStringLiteral("the first column holds the numbers of a die but does not name it: "
+                                     "add a header row naming the die, e.g. \"d8\""));
         }
     }
     if (grid.hasHeader && (namesColumns(grid.header) || rollColumn >= 0 || grid.labelled)) {
@@ -530,9 +535,11 @@ void addGrid(const Grid &grid, TextFile &file)
         }
         // A lone text column headed Value, Price or Cost whose cells are
         // no prices holds the items.
-        if (const int cost = firstOf(Role::Cost); cost >= 0 && firstOf(Role::Item) < 0 && firstOf(Role::Further) < 0
-            && std::any_of(grid.rows.begin(), grid.rows.end(),
-                           [&](const Grid::Line &row) { return kindOf(cellOf(row, std::size_t(cost))) == Kind::Text; }))
+        if (const int cost = firstOf(Role::Cost);
+            cost >= 0 && firstOf(Role::Item) < 0 && firstOf(Role::Further) < 0
+            && std::any_of(grid.rows.begin(), grid.rows.end(), [&](const Grid::Line &row) {
+                   return kindOf(cellOf(row, std::size_t(cost))) == Kind::Text;
+               }))
             roles[std::size_t(cost)] = Role::Item;
         if (firstOf(Role::Item) < 0) {
             const int further = firstOf(Role::Further);
@@ -554,8 +561,9 @@ void addGrid(const Grid &grid, TextFile &file)
             roles[c] = order[c - from];
         // Two columns, the second only whole numbers: items and weights.
         if (!grid.hasHeader && rollColumn < 0 && widest == 2 && filledRows > 0
-            && std::all_of(grid.rows.begin(), grid.rows.end(),
-                           [&](const Grid::Line &row) { return blank(row) || wholeWeight(cellOf(row, 1)) > 0; })) {
+            && std::all_of(grid.rows.begin(), grid.rows.end(), [&](const Grid::Line &row) {
+                   return blank(row) || wholeWeight(cellOf(row, 1)) > 0;
+               })) {
             roles[1] = Role::Weight;
             notes.push_back({grid.line, QStringLiteral("the second column read as weights")});
         }

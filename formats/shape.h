@@ -39,7 +39,7 @@ struct Grid {
     int line = 0; // of the header, or of the first row
     std::vector<QByteArray> header;
     bool hasHeader = false;
-    bool formula = false; // the roll column is a roll table's formula
+    bool formula = false;  // the roll column is a roll table's formula
     bool labelled = false; // the header was told from the kinds of the cells below it
     struct Line {
         std::vector<QByteArray> cells;

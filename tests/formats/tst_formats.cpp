@@ -211,8 +211,8 @@ void TestFormats::refusals_data()
     QTest::newRow("md roll header that is no roll")
         << "md" << QByteArray("| d6x | Item |\n|---|---|\n| 1 | a |\n") << 1 << "'d6x' is no roll";
     QTest::newRow("md roll column whose numbers tile no die")
-        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n")
-        << 1 << "the column 'Roll' holds the numbers of a die but does not name it: add the die";
+        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n") << 1
+        << "the column 'Roll' holds the numbers of a die but does not name it: add the die";
     QTest::newRow("csv roll column whose numbers tile no die, first of two")
         << "csv" << QByteArray("Die,Encounter\n1-3,Wolves\n4-7,Rain\n") << 1
         << "the column 'Die' holds the numbers of a die";
@@ -278,37 +278,42 @@ void TestFormats::inferredReadings_data()
         << "csv" << QByteArray("Roll,Monster,Notes\n1-2,Goblin,x\n3-4,Orc,\n5-6,Troll,big\n")
         << QStringList{"Goblin \xE2\x80\x94 x||--|2", "Orc||--|2", "Troll \xE2\x80\x94 big||--|2"}
         << QStringList{"1: read as the header: labels over cells of another kind",
-                       "1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93" "6"};
+                       "1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
+                       "6"};
     QTest::newRow("title row over the header")
         << "csv" << QByteArray("Encounter Chance,10,,\nMonster,d%,Notes\nRat,1-50,\nBat,51-00,\n")
         << QStringList{"Rat||--|50", "Bat||--|50"} << QStringList{"1: read as the title above the header"};
     QTest::newRow("header-less ranges 2-12 are 2d6")
         << "csv" << QByteArray("2,Dead\n3-5,Maimed\n6-8,Hurt\n9-11,Bruised\n12,Fine\n")
         << QStringList{"Dead||--|1", "Maimed||--|9", "Hurt||--|16", "Bruised||--|9", "Fine||--|1"}
-        << QStringList{"1: 5 rows, read as 2d6 from the ranges 2\xE2\x80\x93" "12"};
+        << QStringList{"1: 5 rows, read as 2d6 from the ranges 2\xE2\x80\x93"
+                       "12"};
     QTest::newRow("ranges 3-18 are 3d6")
         << "md" << QByteArray("| # | Weather |\n|---|---|\n| 3-10 | Dry |\n| 11-18 | Wet |\n")
         << QStringList{"Dry||--|108", "Wet||--|108"}
-        << QStringList{"1: 2 rows, read as 3d6 from the ranges 3\xE2\x80\x93" "18"};
+        << QStringList{"1: 2 rows, read as 3d6 from the ranges 3\xE2\x80\x93"
+                       "18"};
     QTest::newRow("0 is 10 on a d10")
         << "csv" << QByteArray("No.,description\n1-8,a\n9,b\n0,c\n")
         << QStringList{"a||--|8", "b||--|1", "c||--|1"}
         << QStringList{"1: read as the header: labels over cells of another kind",
-                       "1: 3 rows, read as d10 from the ranges 1\xE2\x80\x93" "10, 0 as 10"};
+                       "1: 3 rows, read as d10 from the ranges 1\xE2\x80\x93"
+                       "10, 0 as 10"};
     QTest::newRow("01-00 is d100")
         << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 01-12 | a |\n| 13, 14 | b |\n| 15-00 | c |\n")
         << QStringList{"a||--|12", "b||--|2", "c||--|86"}
-        << QStringList{"1: 3 rows, read as d100 from the ranges 1\xE2\x80\x93" "100"};
+        << QStringList{"1: 3 rows, read as d100 from the ranges 1\xE2\x80\x93"
+                       "100"};
     QTest::newRow("open ends on 2d6")
         << "csv" << QByteArray("Roll,Result\n2 or less,a\n3-11,b\n\xE2\x89\xA5 12,c\n")
         << QStringList{"a||--|1", "b||--|34", "c||--|1"}
-        << QStringList{"1: 3 rows, read as 2d6 from the ranges 2\xE2\x80\x93" "12"};
+        << QStringList{"1: 3 rows, read as 2d6 from the ranges 2\xE2\x80\x93"
+                       "12"};
     QTest::newRow("open ends on a named die")
         << "md" << QByteArray("| d8 | Result |\n|---|---|\n| -2 | a |\n| 3-6 | b |\n| 7+ | c |\n")
         << QStringList{"a||--|2", "b||--|4", "c||--|2"} << QStringList{};
-    QTest::newRow("percent weights")
-        << "csv" << QByteArray("Treasure,%\nGold,70\nGem,30\n") << QStringList{"Gold||--|70", "Gem||--|30"}
-        << QStringList{};
+    QTest::newRow("percent weights") << "csv" << QByteArray("Treasure,%\nGold,70\nGem,30\n")
+                                     << QStringList{"Gold||--|70", "Gem||--|30"} << QStringList{};
     QTest::newRow("header-less weights")
         << "csv" << QByteArray("Goblin,3\nOrc,1\n") << QStringList{"Goblin||--|3", "Orc||--|1"}
         << QStringList{"1: the second column read as weights"};
@@ -319,8 +324,8 @@ void TestFormats::inferredReadings_data()
         << "csv" << QByteArray("d6 torches,Common,1 cp\nRope,Common,2 cp\n")
         << QStringList{"d6 torches|Common|1 cp|1", "Rope|Common|2 cp|1"} << QStringList{};
     QTest::newRow("header-less words stay rows")
-        << "csv" << QByteArray("Sword,Rare\nAxe,Common\n") << QStringList{"Sword|Rare|--|1", "Axe|Common|--|1"}
-        << QStringList{};
+        << "csv" << QByteArray("Sword,Rare\nAxe,Common\n")
+        << QStringList{"Sword|Rare|--|1", "Axe|Common|--|1"} << QStringList{};
 }
 
 void TestFormats::inferredReadings()
