@@ -542,6 +542,10 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
     // Written piece by piece: a file may have a million rows.
     const auto writeTable = [&](const tables::Draw &draw, int t, bool nothingPasses, int canPass) {
         const tables::Table &table = book.tables()[std::size_t(t)];
+        // What the reader inferred from the table's shape comes first.
+        for (const tables::TableNote &note : table.notes)
+            out.write(
+                QStringLiteral("[%1] line %2: %3\n").arg(table.name).arg(note.line).arg(note.text).toUtf8());
         QString header = QStringLiteral("[%1]%2: %3, total weight %4")
                              .arg(table.name,
                                   table.category > 0   ? QStringLiteral(" built in")

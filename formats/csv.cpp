@@ -4,9 +4,12 @@
 #include "shape.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <iterator>
 
 namespace tables {
 
@@ -87,20 +90,68 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
     return records;
 }
 
-TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
+namespace {
+
+// The characters Windows-1252 has at 0x80 to 0x9F, where Latin-1 has
+// control characters; 0 where it has none.
+constexpr char16_t windows1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+} // namespace
+
+QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
 {
+    // UTF-16 with a byte-order mark: a spreadsheet's "Unicode Text".
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder decode(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        const QString text = decode(QByteArrayView(bytes).sliced(2));
+        if (decode.hasError() || bytes.size() % 2 != 0) {
+            error = QStringLiteral("not UTF-16 text, although it begins as such");
+            return QByteArray();
+        }
+        return text.toUtf8();
+    }
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    if (!text.isValidUtf8()) {
-        int line = 1;
-        for (QByteArrayView piece : QByteArray(text.data(), text.size()).split('\n')) {
-            if (!piece.isValidUtf8())
-                break;
-            ++line;
+    if (text.isValidUtf8())
+        return text.toByteArray();
+    // Otherwise Windows-1252, a spreadsheet's default, unless a byte is
+    // one it has no character for.
+    QString decoded;
+    decoded.reserve(text.size());
+    int line = 1, column = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const char16_t unit = c >= 0x80 && c < 0xA0 ? windows1252[c - 0x80] : char16_t(c);
+        if (unit == 0 && c != 0) {
+            error = QStringLiteral("line %1, column %2: byte 0x%3 is neither UTF-8 nor Windows-1252 text")
+                        .arg(line)
+                        .arg(column)
+                        .arg(QString::number(c, 16).toUpper());
+            return QByteArray();
         }
-        return refusal(line, QStringLiteral("not UTF-8 text"));
+        decoded += QChar(unit);
+        if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
     }
+    return decoded.toUtf8();
+}
+
+TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
+{
+    QString charset;
+    const QByteArray utf8 = csvAsUtf8(bytes, charset);
+    if (!charset.isEmpty())
+        return refusal(0, charset);
+    QByteArrayView text(utf8);
     // A first line "sep=;", as spreadsheets write for one another, names
     // the separator and is no row.
     char separator = 0;
@@ -134,48 +185,62 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     for (CsvRecord &record : records)
         record.line += skipped;
 
-    Grid grid;
-    grid.name = QString();
+    // The records as rows, the blank ones before the first left out.
+    std::vector<Grid::Line> lines;
     for (const CsvRecord &record : records) {
         Grid::Line row{record.cells, record.line};
         for (QByteArray &cell : row.cells)
             if (const QString why = cleanCell(cell); !why.isEmpty())
                 return refusal(record.line, why);
-        // Blank lines before the first row; blank rows later are skipped too.
-        if (grid.rows.empty() && !grid.hasHeader
-            && std::all_of(row.cells.begin(), row.cells.end(),
-                           [](const QByteArray &c) { return c.isEmpty(); }))
-            continue;
-        if (grid.rows.empty() && !grid.hasHeader && grid.line == 0) {
-            grid.line = record.line;
-            if (namesColumns(row.cells)) {
-                grid.hasHeader = true;
-                grid.header = std::move(row.cells);
-                continue;
-            }
-        }
-        grid.rows.push_back(std::move(row));
+        if (!lines.empty() || std::any_of(row.cells.begin(), row.cells.end(), [](const QByteArray &c) {
+                return !c.isEmpty();
+            }))
+            lines.push_back(std::move(row));
     }
-    if (grid.line == 0)
+    if (lines.empty())
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
-    // A title a sheet shows above its header ("Treasure;;;") is no row.
     const auto filled = [](const Grid::Line &row) {
         return std::count_if(row.cells.begin(), row.cells.end(),
                              [](const QByteArray &c) { return !c.isEmpty(); });
     };
-    if (!grid.hasHeader && !grid.rows.empty() && filled(grid.rows.front()) == 1) {
-        const auto header = std::find_if(grid.rows.begin() + 1, grid.rows.end(),
-                                         [&](const Grid::Line &r) { return filled(r) > 0; });
-        if (header != grid.rows.end() && namesColumns(header->cells)) {
-            grid.hasHeader = true;
-            grid.header = std::move(header->cells);
-            grid.line = header->line;
-            grid.rows.erase(grid.rows.begin(), header + 1);
+    Grid grid;
+    QString title;
+    int titleLine = 0;
+    std::size_t start = 0;
+    bool byKinds = false;
+    // A title a sheet shows above its header ("Treasure;;;", "Encounter
+    // Chance,10,,") is no row: one or two cells over a header of more. Its
+    // text names the table.
+    if (filled(lines[0]) <= 2 && !isHeaderRow(lines[0].cells, lines, 1, byKinds)) {
+        const auto header =
+            std::find_if(lines.begin() + 1, lines.end(), [&](const Grid::Line &r) { return filled(r) > 0; });
+        const std::size_t h = std::size_t(header - lines.begin());
+        if (header != lines.end() && filled(*header) > filled(lines[0])
+            && isHeaderRow(header->cells, lines, h + 1, byKinds)) {
+            const QByteArray &words = *std::find_if(lines[0].cells.begin(), lines[0].cells.end(),
+                                                    [](const QByteArray &c) { return !c.isEmpty(); });
+            if (std::any_of(words.begin(), words.end(),
+                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                title = tableNameFrom(QString::fromUtf8(words));
+            titleLine = lines[0].line;
+            start = h;
         }
     }
+    grid.line = lines[start].line;
+    if (isHeaderRow(lines[start].cells, lines, start + 1, byKinds)) {
+        grid.hasHeader = true;
+        grid.labelled = byKinds;
+        grid.header = std::move(lines[start].cells);
+        ++start;
+    }
+    grid.rows.assign(std::make_move_iterator(lines.begin() + qsizetype(start)),
+                     std::make_move_iterator(lines.end()));
     TextFile file;
-    grid.name = uniqueName(file, QString(), fileName);
+    grid.name = uniqueName(file, title, fileName);
     addGrid(grid, file);
+    if (titleLine > 0 && file.ok())
+        file.tables.back().notes.insert(file.tables.back().notes.begin(),
+                                        {titleLine, QStringLiteral("read as the title above the header")});
     return file;
 }
 

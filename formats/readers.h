@@ -23,6 +23,11 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName);
 // Virtual-tabletop roll tables in JSON: one table object or an array of them.
 TextFile parseRollTables(const QByteArray &bytes, const QString &fileName);
 
+// A CSV file's bytes as UTF-8: UTF-8 (a byte-order mark dropped), UTF-16
+// with a byte-order mark, or else Windows-1252; sets error, naming the line
+// and column of the first byte that is none of them.
+QByteArray csvAsUtf8(const QByteArray &bytes, QString &error);
+
 // CSV records as cells, RFC 4180: quoted fields, doubled quotes, separators
 // and line breaks inside quotes. line is where each record starts.
 struct CsvRecord {

@@ -26,7 +26,8 @@ Role roleNamed(QByteArrayView header)
         return Role::Scarcity;
     if (name == "cost" || name == "price" || name == "value")
         return Role::Cost;
-    if (name == "weight")
+    if (name == "weight" || name == "%" || name == "chance" || name == "odds" || name == "freq"
+        || name == "frequency" || name == "count")
         return Role::Weight;
     return Role::Further;
 }
@@ -40,8 +41,21 @@ bool looksLikeRoll(QByteArrayView header)
     qsizetype i = 0;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9')
         ++i;
-    return i + 1 < text.size() && text[i] == 'd'
-        && ((text[i + 1] >= '0' && text[i + 1] <= '9') || text[i + 1] == '%');
+    if (!(i + 1 < text.size() && text[i] == 'd'
+          && ((text[i + 1] >= '0' && text[i + 1] <= '9') || text[i + 1] == '%')))
+        return false;
+    // "d6 torches" is an item that begins like a die, not a roll header.
+    const QByteArray rest = text.sliced(i).simplified();
+    const qsizetype space = rest.indexOf(' ');
+    return space < 0 || !std::isalpha(static_cast<unsigned char>(rest.at(space + 1)));
+}
+
+// A header that names a column of die numbers without naming the die.
+bool namesRollColumn(QByteArrayView header)
+{
+    const QByteArray name = trimSpaces(header).toByteArray().toLower();
+    return name == "roll" || name == "rolls" || name == "die" || name == "dice" || name == "#"
+        || name == "no." || name == "no";
 }
 
 // A weight written in a cell, spaces around it allowed; 0 when it is none.
@@ -66,7 +80,7 @@ std::optional<qint64> rollNumber(QByteArrayView text, bool hundred)
             return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (hundred && text == "00")
+    if (hundred && (text == "00" || text == "0"))
         return 100;
     return value;
 }
@@ -119,6 +133,138 @@ QString numberList(const std::vector<std::pair<qint64, qint64>> &runs)
         return pieces.front();
     const QString last = pieces.takeLast();
     return pieces.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// An open end of a roll column: "2 or less", "≤ 2", "12+", "12 or more",
+// "≥ 12". Returns -1 for a low end, 1 for a high one, 0 for none.
+int openEnd(QByteArrayView cell, qint64 &number)
+{
+    static thread_local const QRegularExpression low(
+        QStringLiteral("^(?:(?:\u2264|<=?)\\s*(\\d{1,9})|(\\d{1,9})\\s*(?:or less|or lower|or fewer|-)|"
+                       "(\\d{1,9})\\s*or\\s*(?:under|below))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static thread_local const QRegularExpression high(
+        QStringLiteral(
+            "^(?:(?:\u2265|>=?)\\s*(\\d{1,9})|(\\d{1,9})\\s*(?:\\+|or more|or higher|or greater|or above))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Most cells are words or plain numbers: no pattern to try.
+    if (cell.isEmpty()
+        || !(std::isdigit(static_cast<unsigned char>(cell.front())) || cell.front() == '<'
+             || cell.front() == '>' || cell.startsWith("\xE2\x89")))
+        return 0;
+    if (std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const QString text = QString::fromUtf8(cell);
+    for (const auto &[form, end] : {std::pair{&low, -1}, std::pair{&high, 1}}) {
+        const QRegularExpressionMatch m = form->match(text);
+        if (!m.hasMatch())
+            continue;
+        for (int g = 1; g <= m.lastCapturedIndex(); ++g)
+            if (!m.captured(g).isEmpty())
+                number = m.captured(g).toLongLong();
+        return end;
+    }
+    return 0;
+}
+
+// The numbers of one cell of a roll column, open ends reaching to the die's
+// lowest or highest number (to themselves while the die is not known yet);
+// "-2" is an open end on a die that shows no number below 1. Sets open for
+// an open end.
+bool rollCell(QByteArrayView cell, const Die *die, std::vector<std::pair<qint64, qint64>> &out, bool &open)
+{
+    cell = trimSpaces(cell);
+    open = false;
+    qint64 n = 0;
+    int end = openEnd(cell, n);
+    if (end == 0 && cell.startsWith('-') && (!die || die->lowest >= 1)) {
+        const auto number = rollNumber(cell.sliced(1), false);
+        if (number && *number >= 1) {
+            end = -1;
+            n = *number;
+        }
+    }
+    if (end != 0) {
+        open = true;
+        out.clear();
+        if (!die)
+            out.emplace_back(n, n);
+        else if (end < 0)
+            out.emplace_back(std::min(die->lowest, n), n);
+        else
+            out.emplace_back(n, std::max(die->highest, n));
+        return true;
+    }
+    if (!rollRanges(cell, die && die->hundred, out))
+        return false;
+    // "0" is 10 on a d10.
+    if (die && die->ways.empty() && die->lowest == 1 && die->highest == 10)
+        for (auto &span : out)
+            if (span == std::pair<qint64, qint64>(0, 0))
+                span = {10, 10};
+    return true;
+}
+
+enum class Kind { Empty, Number, Price, Text };
+
+// What a cell holds, for telling a header from the rows below it.
+Kind kindOf(QByteArrayView cell)
+{
+    cell = trimSpaces(cell);
+    if (cell.isEmpty())
+        return Kind::Empty;
+    std::vector<std::pair<qint64, qint64>> numbers;
+    bool open = false;
+    if (rollCell(cell, nullptr, numbers, open))
+        return Kind::Number;
+    const auto first = static_cast<unsigned char>(cell.front());
+    if (!std::isdigit(first) && first != '$' && first != 0xE2 && first != 0xC2)
+        return Kind::Text;
+    static thread_local const QRegularExpression price(
+        QStringLiteral("^[$\u20AC\u00A3]?\\s*\\d[\\d,.]*\\s*(cp|sp|ep|gp|pp|gc|sc|cc|gold|silver|copper|"
+                       "gold pieces?|silver pieces?|copper pieces?|g|s|c|d|p|\\$|\u20AC|\u00A3)?\\.?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return price.match(QString::fromUtf8(cell)).hasMatch() ? Kind::Price : Kind::Text;
+}
+
+// The die a column's numbers tile without naming it: 1 to N for the usual
+// dice, 2 to 12 as 2d6, 3 to 18 as 3d6, a "0" as 10 or 100 where the other
+// rows show it. Empty when they tile none.
+QString dieTiled(std::vector<std::pair<qint64, qint64>> spans, QString &zero)
+{
+    zero.clear();
+    for (auto &span : spans)
+        if (span.first > 0 && span.second == 0) // "96-00"
+            span.second = 100;
+    const auto isZero = [](const std::pair<qint64, qint64> &s) { return s.first == 0 && s.second == 0; };
+    const auto zeros = std::count_if(spans.begin(), spans.end(), isZero);
+    if (zeros > 1)
+        return QString();
+    spans.erase(std::remove_if(spans.begin(), spans.end(), isZero), spans.end());
+    if (spans.empty())
+        return QString();
+    std::sort(spans.begin(), spans.end());
+    qint64 next = spans.front().first;
+    for (const auto &[low, high] : spans) {
+        if (low != next || high < low)
+            return QString();
+        next = high + 1;
+    }
+    const qint64 lowest = spans.front().first, highest = next - 1;
+    if (zeros == 1) {
+        if (lowest != 1 || (highest != 9 && highest != 99))
+            return QString();
+        zero = QStringLiteral(", 0 as %1").arg(highest + 1);
+        return QStringLiteral("d%1").arg(highest + 1);
+    }
+    static constexpr qint64 dice[] = {4, 6, 8, 10, 12, 20, 30, 100};
+    if (lowest == 1 && std::find(std::begin(dice), std::end(dice), highest) != std::end(dice))
+        return QStringLiteral("d%1").arg(highest);
+    if (lowest == 2 && highest == 12)
+        return QStringLiteral("2d6");
+    if (lowest == 3 && highest == 18)
+        return QStringLiteral("3d6");
+    return QString();
 }
 
 void refuse(TextFile &file, int line, const QString &reason)
@@ -219,6 +365,36 @@ bool namesColumns(const std::vector<QByteArray> &cells)
                        [](const QByteArray &c) { return roleNamed(c) != Role::Further || looksLikeRoll(c); });
 }
 
+bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest, std::size_t from,
+                 bool &byKinds)
+{
+    byKinds = false;
+    if (namesColumns(first))
+        return true;
+    // Labels: text in every cell that is filled, the first one filled.
+    if (first.empty() || trimSpaces(first.front()).isEmpty()
+        || std::any_of(first.begin(), first.end(), [](const QByteArray &c) {
+               const Kind kind = kindOf(c);
+               return kind != Kind::Text && kind != Kind::Empty;
+           }))
+        return false;
+    for (std::size_t c = 0; c < first.size(); ++c) {
+        if (kindOf(first[c]) != Kind::Text)
+            continue;
+        bool other = true, filled = false;
+        for (std::size_t r = from; r < rest.size() && other; ++r) {
+            const Kind kind = c < rest[r].cells.size() ? kindOf(rest[r].cells[c]) : Kind::Empty;
+            other = kind != Kind::Text;
+            filled = filled || kind != Kind::Empty;
+        }
+        if (other && filled) {
+            byKinds = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 QString cleanCell(QByteArray &cell)
 {
     // Read without writing: a cell that needs nothing keeps sharing its bytes.
@@ -264,40 +440,85 @@ void addGrid(const Grid &grid, TextFile &file)
     std::vector<Role> roles(columns, Role::Further);
     std::optional<Die> die;
     int rollColumn = -1;
+    std::vector<TableNote> notes;
     const auto firstOf = [&](Role role) {
         const auto at = std::find(roles.begin(), roles.end(), role);
         return at == roles.end() ? -1 : int(at - roles.begin());
     };
-    // A column headed "Roll" or "Die" whose cells are all numbers, ranges
-    // or lists is meant as the roll column, but does not say which die:
-    // read as text, its ranges would weigh nothing. Such a header names no
-    // column, so in a CSV it is the first row.
-    const std::vector<QByteArray> *header = grid.hasHeader ? &grid.header
-        : grid.rows.empty()                                ? nullptr
-                                                           : &grid.rows.front().cells;
-    const std::size_t firstRow = grid.hasHeader ? 0 : 1;
-    if (header && grid.rows.size() > firstRow
-        && std::none_of(header->begin(), header->end(), [](const QByteArray &h) { return looksLikeRoll(h); }))
-        for (std::size_t c = 0; c < header->size(); ++c) {
-            const QByteArray name = trimSpaces((*header)[c]).toByteArray().toLower();
-            if (name != "roll" && name != "rolls" && name != "die" && name != "dice")
+    std::size_t widest = columns;
+    for (const Grid::Line &row : grid.rows)
+        widest = std::max(widest, row.cells.size());
+    const auto blank = [](const Grid::Line &row) {
+        return std::all_of(row.cells.begin(), row.cells.end(),
+                           [](const QByteArray &c) { return trimSpaces(c).isEmpty(); });
+    };
+    const auto cellOf = [](const Grid::Line &row, std::size_t c) {
+        return c < row.cells.size() ? trimSpaces(row.cells[c]) : QByteArrayView();
+    };
+    if (grid.labelled)
+        notes.push_back({grid.line, QStringLiteral("read as the header: labels over cells of another kind")});
+    std::size_t filledRows = 0;
+    for (const Grid::Line &row : grid.rows)
+        filledRows += !blank(row);
+
+    // A column of die numbers that names no die: headed "Roll", "Die", "#"
+    // and the like, or the first of a file without a header. Read as text
+    // its ranges would weigh nothing, so the numbers it tiles name the die,
+    // and numbers that tile no usual die are refused.
+    const bool dieNamed = grid.hasHeader
+        && std::any_of(grid.header.begin(), grid.header.end(),
+                       [](const QByteArray &h) { return looksLikeRoll(h); });
+    int candidate = -1;
+    if (!dieNamed && !grid.formula && grid.hasHeader) {
+        const auto at = std::find_if(grid.header.begin(), grid.header.end(), namesRollColumn);
+        candidate = at == grid.header.end() ? -1 : int(at - grid.header.begin());
+    } else if (!grid.hasHeader && !grid.formula && widest >= 2) {
+        candidate = 0;
+    }
+    if (candidate >= 0 && filledRows > 0) {
+        std::vector<std::pair<qint64, qint64>> spans, numbers;
+        bool all = true, ranged = false;
+        for (const Grid::Line &row : grid.rows) {
+            bool open = false;
+            if (blank(row))
                 continue;
-            std::vector<std::pair<qint64, qint64>> numbers;
-            if (std::all_of(grid.rows.begin() + qsizetype(firstRow), grid.rows.end(),
-                            [&](const Grid::Line &row) {
-                                return c >= row.cells.size() || trimSpaces(row.cells[c]).isEmpty()
-                                    || rollRanges(trimSpaces(row.cells[c]), true, numbers);
-                            }))
-                return refuse(
-                    file, grid.line,
-                    QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
-                                   "head it with the die, such as d20, d100 or 2d6")
-                        .arg(QString::fromUtf8(trimSpaces((*header)[c]))));
+            if (!rollCell(cellOf(row, std::size_t(candidate)), nullptr, numbers, open)) {
+                all = false;
+                break;
+            }
+            ranged = ranged || open || numbers.size() > 1 || numbers.front().first != numbers.front().second;
+            spans.insert(spans.end(), numbers.begin(), numbers.end());
         }
-    if (grid.hasHeader && namesColumns(grid.header)) {
+        QString zero;
+        const QString tiled = all ? dieTiled(spans, zero) : QString();
+        if (!tiled.isEmpty()) {
+            die = parseDie(tiled);
+            rollColumn = candidate;
+            notes.push_back({grid.line,
+                             QStringLiteral("%1, read as %2 from the %3 %4\u2013%5%6")
+                                 .arg(filledRows == 1 ? QStringLiteral("1 row")
+                                                      : QStringLiteral("%1 rows").arg(filledRows),
+                                      tiled, ranged ? QStringLiteral("ranges") : QStringLiteral("numbers"))
+                                 .arg(die->lowest)
+                                 .arg(die->highest)
+                                 .arg(zero)});
+        } else if (all && (grid.hasHeader || ranged)) {
+            return refuse(
+                file, grid.line,
+                grid.hasHeader
+                    ? QStringLiteral("the column '%1' holds the numbers of a die but does not name it: "
+                                     "add the die to the column's header, e.g. \"d8\"")
+                          .arg(QString::fromUtf8(trimSpaces(grid.header[std::size_t(candidate)])))
+                    : QStringLiteral("the first column holds the numbers of a die but does not name it: "
+                                     "add a header row naming the die, e.g. \"d8\""));
+        }
+    }
+    if (grid.hasHeader && (namesColumns(grid.header) || rollColumn >= 0 || grid.labelled)) {
         for (std::size_t c = 0; c < grid.header.size(); ++c) {
             const QByteArray &name = grid.header[c];
-            if (looksLikeRoll(name)) {
+            if (int(c) == rollColumn) {
+                roles[c] = Role::Roll;
+            } else if (looksLikeRoll(name)) {
                 if (rollColumn >= 0)
                     continue; // a second roll column joins the item
                 die = parseDie(QString::fromUtf8(trimSpaces(name)), !grid.formula);
@@ -312,6 +533,14 @@ void addGrid(const Grid &grid, TextFile &file)
                 roles[c] = role;
             }
         }
+        // A lone text column headed Value, Price or Cost whose cells are
+        // no prices holds the items.
+        if (const int cost = firstOf(Role::Cost);
+            cost >= 0 && firstOf(Role::Item) < 0 && firstOf(Role::Further) < 0
+            && std::any_of(grid.rows.begin(), grid.rows.end(), [&](const Grid::Line &row) {
+                   return kindOf(cellOf(row, std::size_t(cost))) == Kind::Text;
+               }))
+            roles[std::size_t(cost)] = Role::Item;
         if (firstOf(Role::Item) < 0) {
             const int further = firstOf(Role::Further);
             if (further < 0)
@@ -321,14 +550,23 @@ void addGrid(const Grid &grid, TextFile &file)
             roles[std::size_t(further)] = Role::Item;
         }
     } else {
-        // As in a .tsv: item, scarcity, cost, weight.
-        const Role order[] = {Role::Item, Role::Scarcity, Role::Cost, Role::Weight};
-        std::size_t widest = columns;
-        for (const Grid::Line &row : grid.rows)
-            widest = std::max(widest, row.cells.size());
+        // As in a .tsv: item, scarcity, cost, weight; after the roll column
+        // of a file without a header.
         roles.assign(widest, Role::Further);
-        for (std::size_t c = 0; c < std::min<std::size_t>(widest, 4); ++c)
-            roles[c] = order[c];
+        const Role order[] = {Role::Item, Role::Scarcity, Role::Cost, Role::Weight};
+        const std::size_t from = rollColumn == 0 ? 1 : 0;
+        if (rollColumn == 0)
+            roles[0] = Role::Roll;
+        for (std::size_t c = from; c < std::min<std::size_t>(widest, from + 4); ++c)
+            roles[c] = order[c - from];
+        // Two columns, the second only whole numbers: items and weights.
+        if (!grid.hasHeader && rollColumn < 0 && widest == 2 && filledRows > 0
+            && std::all_of(grid.rows.begin(), grid.rows.end(), [&](const Grid::Line &row) {
+                   return blank(row) || wholeWeight(cellOf(row, 1)) > 0;
+               })) {
+            roles[1] = Role::Weight;
+            notes.push_back({grid.line, QStringLiteral("the second column read as weights")});
+        }
     }
     // A Weight column counts only when every cell of it is a weight; one
     // that gives pounds or stones is a further column, as is one beside
@@ -392,7 +630,8 @@ void addGrid(const Grid &grid, TextFile &file)
             out.weight = wholeWeight(cell(w));
         if (die) {
             const QByteArrayView numbers = cell(rollColumn);
-            if (!rollRanges(numbers, die->hundred, ranges))
+            bool open = false;
+            if (!rollCell(numbers, &*die, ranges, open))
                 return refuse(
                     file, row.line,
                     QStringLiteral("'%1' in the %2 column is not a number, a range such as 01\u201305 "
@@ -494,6 +733,7 @@ void addGrid(const Grid &grid, TextFile &file)
             table.rows[r].weight = std::uint32_t(w);
         }
     }
+    table.notes = std::move(notes);
     file.tables.push_back(std::move(table));
 }
 

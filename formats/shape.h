@@ -39,7 +39,8 @@ struct Grid {
     int line = 0; // of the header, or of the first row
     std::vector<QByteArray> header;
     bool hasHeader = false;
-    bool formula = false; // the roll column is a roll table's formula
+    bool formula = false;  // the roll column is a roll table's formula
+    bool labelled = false; // the header was told from the kinds of the cells below it
     struct Line {
         std::vector<QByteArray> cells;
         int line = 0;
@@ -52,6 +53,12 @@ bool isColumnName(QByteArrayView cell);
 // Whether a row of cells names any column: item, scarcity, cost, weight or
 // a roll; a first row that does is a header.
 bool namesColumns(const std::vector<QByteArray> &cells);
+// Whether first is a header over the rows from rest[from] on: it names a
+// column (Item, Price, d20, ...), or its cells are labels over a column
+// whose other cells are of another kind (numbers or ranges under "Roll",
+// prices under "Value"). byKinds is set when only the kinds tell.
+bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest, std::size_t from,
+                 bool &byKinds);
 // Turns the cells into rows by their columns, ranges into exact weights.
 // Sets file's error (and line) when the grid cannot be a table.
 void addGrid(const Grid &grid, TextFile &file);

@@ -54,6 +54,9 @@ Format formatOfPath(const QString &path)
 
 Format sniffFormat(QByteArrayView bytes)
 {
+    // UTF-16 with a byte-order mark: a spreadsheet's "Unicode Text".
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return Format::Csv;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     qsizetype i = 0;

@@ -247,6 +247,7 @@ struct BookBuilder {
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
             table.noRepeats = source.noRepeats;
+            table.notes = source.notes;
             // Two tables of one name would make every reference ambiguous.
             Part dice;
             QString why;

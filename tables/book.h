@@ -62,6 +62,7 @@ struct Table {
     qint64 longest = 0;     // the most bytes of item, scarcity and cost one result of it can take
     bool noRepeats = false; // no row twice in one batch, until every row has come up
     roller::WeightedRows weights;
+    std::vector<TableNote> notes; // readings the reader inferred from the table's shape
 };
 
 // The tables of one file followed by the seven built-in tables.

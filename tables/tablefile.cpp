@@ -197,7 +197,7 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
                 return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
             if (result.tables.size() == 1 && result.tables.front().rows.empty())
                 result.tables.clear();
-            result.tables.push_back({name, lineNumber, {}});
+            result.tables.push_back({name, lineNumber, {}, false, {}});
             continue;
         }
 

@@ -24,11 +24,19 @@ struct TextRow {
     int line = 0;
 };
 
+// A reading a reader inferred from the table's shape rather than read as
+// written ("5 rows, read as 2d6 from the ranges 2-12"), for --check to state.
+struct TableNote {
+    int line = 0;
+    QString text;
+};
+
 struct TextTable {
     QString name; // empty for the rows before the first [Name] line
     int line = 0; // of the [Name] line
     std::vector<TextRow> rows;
     bool noRepeats = false; // no row twice in one batch (a roll table drawn without replacement)
+    std::vector<TableNote> notes;
 };
 
 // The tables of a file in order, or why it was refused.

@@ -60,6 +60,8 @@ private slots:
     void reads();
     void refusals_data();
     void refusals();
+    void inferredReadings_data();
+    void inferredReadings();
     void twoDiceWeighAsTheirOutcomes();
     void roundTrip_data();
     void roundTrip();
@@ -129,7 +131,13 @@ void TestFormats::reads_data()
         << QStringList{"table"} << QStringList{"Rope, hemp||1 gp|3", "Lamp||2 gp|3"};
     QTest::newRow("csv with a title above its header")
         << "csv" << QByteArray("Treasure;;\r\n;;\r\nd6;Item;Cost\r\n1-3;Rope;1 gp\r\n4-6;Lamp;2 gp\r\n")
-        << QStringList{"table"} << QStringList{"Rope||1 gp|3", "Lamp||2 gp|3"};
+        << QStringList{"Treasure"} << QStringList{"Rope||1 gp|3", "Lamp||2 gp|3"};
+    QTest::newRow("csv in windows-1252")
+        << "csv" << QByteArray("Item;Cost\r\nCr\xE8me \x96 jar;5 \x80\r\n") << QStringList{"table"}
+        << QStringList{"Cr\xC3\xA8me \xE2\x80\x93 jar||5 \xE2\x82\xAC|1"};
+    QTest::newRow("csv in utf-16 with a byte-order mark")
+        << "csv" << QByteArray("\xFF\xFEI\0t\0e\0m\0\n\0\xE8\0\n\0", 16) << QStringList{"table"}
+        << QStringList{"\xC3\xA8||--|1"};
     QTest::newRow("csv without a header, as a tsv")
         << "csv" << QByteArray("Rope,Common,1 gp,2\nLamp,Rare,,\n") << QStringList{"table"}
         << QStringList{"Rope|Common|1 gp|2", "Lamp|Rare|--|1"};
@@ -202,12 +210,15 @@ void TestFormats::refusals_data()
                                     << "number 7 is not on d6";
     QTest::newRow("md roll header that is no roll")
         << "md" << QByteArray("| d6x | Item |\n|---|---|\n| 1 | a |\n") << 1 << "'d6x' is no roll";
-    QTest::newRow("md roll column that names no die")
-        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n| 15-00 | c |\n")
-        << 1 << "the column 'Roll' holds the numbers of a die but does not name it";
-    QTest::newRow("csv roll column that names no die, first of two")
-        << "csv" << QByteArray("Die,Encounter\n1-3,Wolves\n4-6,Rain\n") << 1
+    QTest::newRow("md roll column whose numbers tile no die")
+        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 1-12 | a |\n| 13, 14 | b |\n") << 1
+        << "the column 'Roll' holds the numbers of a die but does not name it: add the die";
+    QTest::newRow("csv roll column whose numbers tile no die, first of two")
+        << "csv" << QByteArray("Die,Encounter\n1-3,Wolves\n4-7,Rain\n") << 1
         << "the column 'Die' holds the numbers of a die";
+    QTest::newRow("csv header-less ranges that tile no die")
+        << "csv" << QByteArray("1-3,Wolves\n4-14,Rain\n") << 1
+        << "the first column holds the numbers of a die but does not name it";
     QTest::newRow("md bad roll cell")
         << "md" << QByteArray("| d6 | Item |\n|---|---|\n| 1-6 | a |\n| x | b |\n") << 4
         << "'x' in the d6 column is not a number";
@@ -225,7 +236,9 @@ void TestFormats::refusals_data()
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
         << "csv" << QByteArray("Item,Cost\na\x07,1 gp\n") << 2 << "control character U+0007";
-    QTest::newRow("csv not utf-8") << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,2\n") << 3 << "not UTF-8";
+    QTest::newRow("csv neither utf-8 nor windows-1252")
+        << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,\x81\n") << 0
+        << "line 3, column 3: byte 0x81 is neither UTF-8 nor Windows-1252 text";
     QTest::newRow("json bad formula") << "json" << QByteArray("{\n\"formula\": \"1d6*2\",\n\"results\": []}")
                                       << 2 << "formula '1d6*2' is not one of NdM";
     QTest::newRow("json not json") << "json" << QByteArray("{\n\"results\": [\n{,}]}") << 3 << "not JSON";
@@ -250,6 +263,84 @@ void TestFormats::refusals()
     QVERIFY(!loaded.book);
     QCOMPARE(loaded.line, line);
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+}
+
+// Shapes as published tables write them: each reading inferred from the
+// shape rather than written is stated, exactly as --check prints it.
+void TestFormats::inferredReadings_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("header of unknown labels over a Roll column")
+        << "csv" << QByteArray("Roll,Monster,Notes\n1-2,Goblin,x\n3-4,Orc,\n5-6,Troll,big\n")
+        << QStringList{"Goblin \xE2\x80\x94 x||--|2", "Orc||--|2", "Troll \xE2\x80\x94 big||--|2"}
+        << QStringList{"1: read as the header: labels over cells of another kind",
+                       "1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
+                       "6"};
+    QTest::newRow("title row over the header")
+        << "csv" << QByteArray("Encounter Chance,10,,\nMonster,d%,Notes\nRat,1-50,\nBat,51-00,\n")
+        << QStringList{"Rat||--|50", "Bat||--|50"} << QStringList{"1: read as the title above the header"};
+    QTest::newRow("header-less ranges 2-12 are 2d6")
+        << "csv" << QByteArray("2,Dead\n3-5,Maimed\n6-8,Hurt\n9-11,Bruised\n12,Fine\n")
+        << QStringList{"Dead||--|1", "Maimed||--|9", "Hurt||--|16", "Bruised||--|9", "Fine||--|1"}
+        << QStringList{"1: 5 rows, read as 2d6 from the ranges 2\xE2\x80\x93"
+                       "12"};
+    QTest::newRow("ranges 3-18 are 3d6")
+        << "md" << QByteArray("| # | Weather |\n|---|---|\n| 3-10 | Dry |\n| 11-18 | Wet |\n")
+        << QStringList{"Dry||--|108", "Wet||--|108"}
+        << QStringList{"1: 2 rows, read as 3d6 from the ranges 3\xE2\x80\x93"
+                       "18"};
+    QTest::newRow("0 is 10 on a d10")
+        << "csv" << QByteArray("No.,description\n1-8,a\n9,b\n0,c\n")
+        << QStringList{"a||--|8", "b||--|1", "c||--|1"}
+        << QStringList{"1: read as the header: labels over cells of another kind",
+                       "1: 3 rows, read as d10 from the ranges 1\xE2\x80\x93"
+                       "10, 0 as 10"};
+    QTest::newRow("01-00 is d100")
+        << "md" << QByteArray("| Roll | Result |\n|---|---|\n| 01-12 | a |\n| 13, 14 | b |\n| 15-00 | c |\n")
+        << QStringList{"a||--|12", "b||--|2", "c||--|86"}
+        << QStringList{"1: 3 rows, read as d100 from the ranges 1\xE2\x80\x93"
+                       "100"};
+    QTest::newRow("open ends on 2d6")
+        << "csv" << QByteArray("Roll,Result\n2 or less,a\n3-11,b\n\xE2\x89\xA5 12,c\n")
+        << QStringList{"a||--|1", "b||--|34", "c||--|1"}
+        << QStringList{"1: 3 rows, read as 2d6 from the ranges 2\xE2\x80\x93"
+                       "12"};
+    QTest::newRow("open ends on a named die")
+        << "md" << QByteArray("| d8 | Result |\n|---|---|\n| -2 | a |\n| 3-6 | b |\n| 7+ | c |\n")
+        << QStringList{"a||--|2", "b||--|4", "c||--|2"} << QStringList{};
+    QTest::newRow("percent weights") << "csv" << QByteArray("Treasure,%\nGold,70\nGem,30\n")
+                                     << QStringList{"Gold||--|70", "Gem||--|30"} << QStringList{};
+    QTest::newRow("header-less weights")
+        << "csv" << QByteArray("Goblin,3\nOrc,1\n") << QStringList{"Goblin||--|3", "Orc||--|1"}
+        << QStringList{"1: the second column read as weights"};
+    QTest::newRow("a lone Value column of text is the item")
+        << "csv" << QByteArray("d8,Value\n1-4,Gold ring\n5-8,Old boot\n")
+        << QStringList{"Gold ring||--|4", "Old boot||--|4"} << QStringList{};
+    QTest::newRow("an item beginning like a die")
+        << "csv" << QByteArray("d6 torches,Common,1 cp\nRope,Common,2 cp\n")
+        << QStringList{"d6 torches|Common|1 cp|1", "Rope|Common|2 cp|1"} << QStringList{};
+    QTest::newRow("header-less words stay rows")
+        << "csv" << QByteArray("Sword,Rare\nAxe,Common\n")
+        << QStringList{"Sword|Rare|--|1", "Axe|Common|--|1"} << QStringList{};
+}
+
+void TestFormats::inferredReadings()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, notes);
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("table"), formatOf(format));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.message(QStringLiteral("table"))));
+    QCOMPARE(rowsOf(*loaded.book), rows);
+    QStringList stated;
+    for (const tables::TableNote &note : loaded.book->tables().front().notes)
+        stated << QStringLiteral("%1: %2").arg(note.line).arg(note.text);
+    QCOMPARE(stated, notes);
 }
 
 void TestFormats::twoDiceWeighAsTheirOutcomes()
