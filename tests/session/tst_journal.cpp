@@ -247,20 +247,22 @@ void TestJournal::readsFilesWrittenElsewhere_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<Panes>("expected");
     const Origin shop{0, QStringLiteral("/home/ref/tables/shop.tsv"), QStringLiteral("Wares")};
-    QTest::newRow("rolled") << "rolled" << 1
-                            << panes({{QStringLiteral("Pumice. "), QStringLiteral("Common. "), QStringLiteral("2 sp. "), 1},
-                                      {QStringLiteral("Slate. "), QStringLiteral("Rare. "), QStringLiteral("1 gp. "), 1},
-                                      {}},
-                                     {Minerals});
-    QTest::newRow("typed, then rolled") << "typed-then-rolled" << 2
-                                        << panes({{QStringLiteral("Slaked lime.  (Mira wants it)"), {}, {}, 0},
-                                                  {QStringLiteral("Rope. "), QStringLiteral("Common. "),
-                                                   QStringLiteral("3 cp. "), 1}},
-                                                 {shop});
+    QTest::newRow("rolled")
+        << "rolled" << 1
+        << panes({{QStringLiteral("Pumice. "), QStringLiteral("Common. "), QStringLiteral("2 sp. "), 1},
+                  {QStringLiteral("Slate. "), QStringLiteral("Rare. "), QStringLiteral("1 gp. "), 1},
+                  {}},
+                 {Minerals});
+    QTest::newRow("typed, then rolled")
+        << "typed-then-rolled" << 2
+        << panes({{QStringLiteral("Slaked lime.  (Mira wants it)"), {}, {}, 0},
+                  {QStringLiteral("Rope. "), QStringLiteral("Common. "), QStringLiteral("3 cp. "), 1}},
+                 {shop});
     QTest::newRow("torn tail") << "torn-tail" << 1
                                << panes({{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), 0}});
     QTest::newRow("uneven delta") << "uneven-delta" << 1
-                                  << panes({{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), 0}});
+                                  << panes({{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                             0}});
     QTest::newRow("bad checksum") << "bad-checksum" << 0 << Panes();
 }
 

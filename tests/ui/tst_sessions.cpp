@@ -329,14 +329,22 @@ void TestSessions::killedAndReopenedUnderX()
     program.start(QStringLiteral(ODDMENTOR_BINARY), QStringList());
     QVERIFY(program.waitForStarted());
     const auto xdotool = [](const QStringList &args) {
-        return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+        QProcess run;
+        run.setStandardOutputFile(QProcess::nullDevice());
+        run.start(QStringLiteral("xdotool"), args);
+        return run.waitForFinished(20000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
     };
+    // With no window manager, the focus goes where xdotool puts it.
+    const QStringList focusProgram{"search",    "--sync",      "--onlyvisible", "--name",
+                                   "Oddmentor", "windowfocus", "--sync"};
     // The splash, then the window, whose focus starts on Minerals: Space
-    // rolls one, Shift+Tab goes round to the Scarcity pane.
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool({"search", "--sync", "--onlyvisible", "--name", "Oddmentor"}), 20000);
+    // rolls one, Shift+Tab goes round to the Scarcity pane, typing adds a
+    // note there.
+    QVERIFY(xdotool(focusProgram));
     QTest::qWait(500);
     QVERIFY(xdotool({"key", "--delay", "100", "space"}));
     QTest::qWait(800);
+    QVERIFY(xdotool(focusProgram));
     QVERIFY(xdotool({"key", "--delay", "100", "space", "shift+Tab"}));
     QVERIFY(xdotool({"type", "--delay", "50", "Mira wants it. "}));
     QTest::qWait(1500); // past the journal's second
@@ -348,15 +356,17 @@ void TestSessions::killedAndReopenedUnderX()
     ui::Menu menu(platform.platform());
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    menu.activateWindow();
+    QVERIFY(xdotool({"windowfocus", "--sync", QString::number(menu.winId())}));
     QTRY_VERIFY(menu.isActiveWindow());
     QVERIFY(xdotool({"key", "--delay", "200", "alt+f", "r"}));
     ui::SessionKeeper *keeper = keeperOf(menu);
     QTRY_COMPARE(keeper->panes().origins.size(), std::size_t(2));
+    // The roll's row, from Minerals, and the note typed at the pane's end,
+    // where its cursor was after the roll.
     const QStringList rows = rowsOf(keeper->panes());
-    QVERIFY2(rows[0].contains(QStringLiteral("|Mira wants it. ")), qPrintable(rows[0]));
-    QVERIFY2(rows[0].endsWith(QStringLiteral("|1::")), qPrintable(rows[0]));
-    QCOMPARE(rows[1], QStringLiteral("|||typed"));
+    QVERIFY2(rows[0].endsWith(QStringLiteral("|1::")) && !rows[0].startsWith(QLatin1Char('|')),
+             qPrintable(rows.join(QLatin1Char('/'))));
+    QCOMPARE(rows[1], QStringLiteral("|Mira wants it. ||typed"));
     QVERIFY(xdotool({"key", "ctrl+z"}));
     QTRY_COMPARE(rowsOf(keeper->panes()), QStringList{QStringLiteral("|||typed")});
 }
