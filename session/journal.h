@@ -2,7 +2,7 @@
 // thread of its own, so no write ever holds up typing or rolling.
 #pragma once
 
-#include "panes.h"
+#include "keptpanes.h"
 #include "store.h"
 
 #include <QDateTime>

@@ -17,7 +17,7 @@
 // Positions count UTF-16 units of the pane's text, rows joined by '\n'.
 #pragma once
 
-#include "panes.h"
+#include "keptpanes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "panes.h"
+#include "keptpanes.h"
 
 #include <algorithm>
 
