@@ -324,7 +324,8 @@ void findTableFigures(Window &bench)
             writeFile(dir + QStringLiteral("/market%1.tsv").arg(file), text);
         }
     }
-    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder});
+    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder,
+                                 bench.sessions, bench.calendar});
     window.show();
     QAction *find = window.findChild<QAction *>(QStringLiteral("findtablemen"));
     msUntil([&] { return window.findChild<QAction *>(QStringLiteral("tablemen1000")) != nullptr; });
