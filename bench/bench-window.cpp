@@ -234,7 +234,8 @@ void ownTableFigures(Window &bench)
     folder.folder = bench.temp.filePath(QStringLiteral("tables"));
     QDir().mkpath(folder.folder);
     writeFile(folder.folder + QStringLiteral("/first.tsv"), "[First]\nRope\tCommon\t1 cp\n");
-    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder});
+    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder,
+                                 bench.sessions, bench.calendar});
     window.show();
     msUntil([&] { return entryTexts(window).value(0) == "&1 First"; });
     std::vector<double> swaps, marks;
@@ -323,7 +324,8 @@ void findTableFigures(Window &bench)
             writeFile(dir + QStringLiteral("/market%1.tsv").arg(file), text);
         }
     }
-    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder});
+    ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder,
+                                 bench.sessions, bench.calendar});
     window.show();
     QAction *find = window.findChild<QAction *>(QStringLiteral("findtablemen"));
     msUntil([&] { return window.findChild<QAction *>(QStringLiteral("tablemen1000")) != nullptr; });

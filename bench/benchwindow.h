@@ -38,6 +38,9 @@ struct Window {
     testsupport::FakeDesktop desktop;
     testsupport::FakeTablesFolder tables; // none
     QTemporaryDir temp;
+    // The session journal, written to a real folder as in use.
+    session::FolderStore sessions{temp.filePath(QStringLiteral("sessions"))};
+    testsupport::FakeCalendar calendar;
     std::unique_ptr<ui::Menu> menu;
 
     Window(); // shown, batch size 10

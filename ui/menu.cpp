@@ -14,6 +14,7 @@
 #include "resultpane.h"
 #include "rowcommands.h"
 #include "rowedits.h"
+#include "sessionkeeper.h"
 #include "twips.h"
 #include "windowstyle.h"
 
@@ -170,6 +171,7 @@ Menu::Menu(const Platform &platform, QWidget *parent)
                                 [this](roller::RowSource &rows, const QString &file, const QString &table) {
                                     rollOwnTable(rows, {0, file, table});
                                 });
+    keepSessions();
 
     const QRect size = twipRect(this, {0, 0, ClientWidth, ClientHeight});
     resize(size.width(), size.height() + menuBar()->sizeHint().height());
@@ -200,6 +202,13 @@ void Menu::buildMenus()
     connect(aboutmen, &QAction::triggered, this, &Menu::aboutmen_Click);
     connect(abouttmen, &QAction::triggered, this, &Menu::abouttmen_Click);
     connect(usemen, &QAction::triggered, this, &Menu::usemen_Click);
+}
+
+void Menu::keepSessions()
+{
+    // The panes journaled as they change; the File menu opens kept sessions.
+    new SessionKeeper(this, menuBar()->findChild<QMenu *>(QStringLiteral("filemen")), m_edits,
+                      {Text1, Text3, Text2}, m_platform.sessions, m_platform.calendar);
 }
 
 void Menu::buildControls(QWidget *client)

@@ -52,6 +52,7 @@ public:
 private:
     void buildControls(QWidget *client);
     void buildMenus();
+    void keepSessions();
     // Rolls the selected batch size into the panes through roll.
     void rollBatch(const RowOrigin &origin,
                    const std::function<void(int count, roller::ResultPanes &panes)> &roll);

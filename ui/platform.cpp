@@ -172,7 +172,9 @@ Platform systemPlatform()
     static QtDialogs dialogs;
     static const StandardDesktopFolder desktop;
     static StandardTablesFolder tables;
-    return {random, clock, dialogs, desktop, tables};
+    static session::FolderStore sessions(session::standardSessionsFolder());
+    static const session::SystemClock calendar;
+    return {random, clock, dialogs, desktop, tables, sessions, calendar};
 }
 
 QString missingDisplay(int argc, const char *const *argv)

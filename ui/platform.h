@@ -3,6 +3,7 @@
 #pragma once
 
 #include "randomsource.h"
+#include "store.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,9 +89,13 @@ struct Platform {
     Dialogs &dialogs;
     const DesktopFolder &desktop;
     TablesFolder &tables;
+    // Where the session journal is kept, and the time it stamps changes with.
+    session::Store &sessions;
+    const session::Clock &calendar;
 };
 
-// The production random source, clock, dialogs, Desktop and tables folder.
+// The production random source, clock, dialogs, Desktop, tables folder and
+// the sessions folder in the XDG state folder.
 Platform systemPlatform();
 
 // Why the windows cannot open in this session, or an empty string when they

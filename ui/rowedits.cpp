@@ -142,6 +142,7 @@ void RowEdits::watch(QTextDocument *document, int pane)
         if (!m_applying && m_pending.pane == pane)
             changed(pane);
     });
+    connect(document, &QTextDocument::contentsChanged, this, &RowEdits::rowsChanged);
 }
 
 void RowEdits::editStarts(ResultPane *pane)
@@ -387,6 +388,7 @@ void RowEdits::swap(Change &change)
         swapDocuments(std::get<DocSwap>(change));
     }
     --m_applying;
+    emit rowsChanged();
 }
 
 void RowEdits::swapDocuments(DocSwap &parked)
@@ -554,6 +556,20 @@ void RowEdits::append(const QString &item, const QString &scarcity, const QStrin
     const int rows = rowCount();
     appendTexts(step, texts);
     setOrigins(step, rows, 0, std::vector<quint16>(std::size_t(lines), 0));
+    push(std::move(step));
+}
+
+void RowEdits::replaceAll(const std::array<QString, 3> &texts, const std::vector<RowOrigin> &sources,
+                          const std::vector<quint16> &origins)
+{
+    Step step;
+    for (int j = 0; j < 3; ++j)
+        apply(step, {j, 0, doc(j)->characterCount() - 1, texts[std::size_t(j)]});
+    std::vector<quint16> ids;
+    ids.reserve(origins.size());
+    for (const quint16 o : origins)
+        ids.push_back(o == 0 || o > sources.size() ? quint16(0) : originId(sources[o - 1u]));
+    setOrigins(step, 0, rowCount(), std::move(ids));
     push(std::move(step));
 }
 

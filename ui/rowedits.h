@@ -85,6 +85,15 @@ public:
 
     // The table row was rolled from; a default RowOrigin for a typed row.
     RowOrigin origin(int row) const;
+    // Each row's origin, for the session journal: 0 for a typed row, else
+    // 1 + an index into sources().
+    const std::vector<quint16> &originIds() const { return m_origins; }
+    const std::vector<RowOrigin> &sources() const { return m_sources; }
+    // Puts texts in the panes (rows ended by '\n') with each row's origin,
+    // as originIds() and sources() give them, in place of all they hold, as
+    // one step.
+    void replaceAll(const std::array<QString, 3> &texts, const std::vector<RowOrigin> &sources,
+                    const std::vector<quint16> &origins);
 
     // Row edits, each one step. Each of the rows from first to last that a
     // roll made, and whose text nobody has changed since, is rolled again
@@ -127,6 +136,10 @@ public:
     private:
         RowEdits *m_edits;
     };
+
+signals:
+    // The panes' text or the rows' origins changed.
+    void rowsChanged();
 
 private:
     // One change, kept as what is not in the panes now: applying it swaps

@@ -2,6 +2,7 @@
 // tests answer the prompts and see every message shown.
 #pragma once
 
+#include "fakestore.h"
 #include "platform.h"
 #include "scripted.h"
 
@@ -90,14 +91,16 @@ public:
     }
 };
 
-// All five fakes, bundled as the windows take them.
+// All the fakes, bundled as the windows take them.
 struct FakePlatform {
     ScriptedRandom random;
     FixedClock clock;
     FakeDialogs dialogs;
     FakeDesktop desktop;
     FakeTablesFolder tables;
-    ui::Platform platform() { return {random, clock, dialogs, desktop, tables}; }
+    FakeStore sessions;
+    FakeCalendar calendar;
+    ui::Platform platform() { return {random, clock, dialogs, desktop, tables, sessions, calendar}; }
 };
 
 } // namespace testsupport

@@ -760,8 +760,9 @@ void TestOwnTables::typingWhileFilesBreak()
     QVERIFY(QDir().mkpath(folder()));
     writeInPlace(folder() + "/a.tsv", "[A]\nRope\n");
     writeInPlace(path("b.tsv"), "[B]\nLamp\n");
-    m_menu = std::make_unique<ui::Menu>(
-        ui::Platform{m_fakes->random, m_fakes->clock, dialogs, m_fakes->desktop, m_fakes->tables});
+    m_menu =
+        std::make_unique<ui::Menu>(ui::Platform{m_fakes->random, m_fakes->clock, dialogs, m_fakes->desktop,
+                                                m_fakes->tables, m_fakes->sessions, m_fakes->calendar});
     m_menu->openTableFiles({path("b.tsv")});
     m_menu->show();
     m_menu->activateWindow();

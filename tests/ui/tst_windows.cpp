@@ -553,7 +553,8 @@ void TestWindows::windows()
     } else {
         // The real message box, as the Help entry opens it.
         ui::QtDialogs dialogs;
-        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables});
+        ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables, fakes.sessions,
+                       fakes.calendar});
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         bool seen = false;
