@@ -99,18 +99,6 @@ private:
         return pane(QLatin1String(name))->toPlainText().split(QLatin1Char('\n'));
     }
     QStringList rows() { return across(lines("Text1"), lines("Text3"), lines("Text2")); }
-    // The rows of the report saved from the window, read across.
-    QStringList savedRows()
-    {
-        m_fakes->dialogs.answers = QStringList{QStringLiteral("rows")};
-        child<QAction>("savemen")->trigger();
-        QFile saved(m_dir.filePath(QStringLiteral("rows.rtf")));
-        if (!saved.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray report = saved.readAll();
-        return across(section(report, "Items:", "Scarcity:"), section(report, "Scarcity:", "Cost:"),
-                      section(report, "Cost:", "------"));
-    }
     QStringList texts()
     {
         return {pane(QStringLiteral("Text1"))->toPlainText(), pane(QStringLiteral("Text3"))->toPlainText(),
