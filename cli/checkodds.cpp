@@ -49,7 +49,7 @@ void writeOdds(BlockWriter &out, const tables::Book &book, int table, const tabl
                 continue;
             QByteArray line = "  line " + QByteArray::number(node.line) + " {" + node.text + "}: reached "
                 + (f.reached == tables::Exact::of(1, 1) ? QByteArray("in every roll")
-                                                       : chanceText(f.reached) + " per roll");
+                                                        : chanceText(f.reached) + " per roll");
             if (f.reached.isZero()) {
                 out.write(line + '\n');
                 continue;
@@ -66,9 +66,8 @@ void writeOdds(BlockWriter &out, const tables::Book &book, int table, const tabl
                     mean += chance * tables::Exact::of(tables::Wide(value < 0 ? -value : value), 1);
                 }
                 const bool negative = !f.values.empty() && f.values.begin()->first < 0;
-                line += values.size() <= 12
-                    ? values.join(", ")
-                    : QByteArray::number(values.size()) + " values from "
+                line += values.size() <= 12 ? values.join(", ")
+                                            : QByteArray::number(values.size()) + " values from "
                         + QByteArray::number(qlonglong(f.values.begin()->first)) + " to "
                         + QByteArray::number(qlonglong(f.values.rbegin()->first));
                 if (!negative && mean.ok)
@@ -76,11 +75,13 @@ void writeOdds(BlockWriter &out, const tables::Book &book, int table, const tabl
                 break;
             }
             case tables::Node::Kind::If:
-                line += "; then " + chanceText(f.then / f.reached) + ", else " + chanceText(f.otherwise / f.reached);
+                line += "; then " + chanceText(f.then / f.reached) + ", else "
+                    + chanceText(f.otherwise / f.reached);
                 break;
             case tables::Node::Kind::Get:
                 if (!f.unset.isZero())
-                    line += "; nothing set it in " + chanceText(f.unset / f.reached) + " of them: prints nothing";
+                    line +=
+                        "; nothing set it in " + chanceText(f.unset / f.reached) + " of them: prints nothing";
                 break;
             default: break;
             }

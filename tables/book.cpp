@@ -146,22 +146,6 @@ struct BookBuilder {
     // Why a brace that looked like dice was no NdM+K, by its text.
     QHash<QByteArray, QString> malformedDice;
 
-    // The '}' that closes the '{' at open, braces inside counted and escaped
-    // ones skipped; -1 when none does.
-    static qsizetype closingBrace(QByteArrayView text, qsizetype open)
-    {
-        int depth = 0;
-        for (qsizetype i = open; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 1 < text.size())
-                ++i;
-            else if (text[i] == '{')
-                ++depth;
-            else if (text[i] == '}' && --depth == 0)
-                return i;
-        }
-        return -1;
-    }
-
     static bool isAscii(QByteArrayView text)
     {
         return std::all_of(text.begin(), text.end(),
@@ -375,7 +359,8 @@ struct BookBuilder {
         }
         int line = 0;
         QString why;
-        if (!braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); }, line, why))
+        if (!braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); }, line,
+                           why))
             return fail(line, why);
         book.m_variables = braces.variableNames();
         return checkGraph();
@@ -390,7 +375,8 @@ struct BookBuilder {
 
     static bool hasNode(const std::vector<Part> &parts)
     {
-        return std::any_of(parts.begin(), parts.end(), [](const Part &p) { return p.kind == Part::Kind::Node; });
+        return std::any_of(parts.begin(), parts.end(),
+                           [](const Part &p) { return p.kind == Part::Kind::Node; });
     }
 
     QString tableList() const
@@ -447,22 +433,26 @@ struct BookBuilder {
         std::vector<qint64> variableLength(std::size_t(book.m_variables.size()), 0);
 
         const auto width = [](std::int64_t v) { return qint64(QByteArray::number(qlonglong(v)).size()); };
-        const std::function<qint64(const std::vector<Part> &)> partsLength = [&](const std::vector<Part> &parts) {
-            qint64 length = 0;
-            for (const Part &part : parts) {
-                if (part.kind == Part::Kind::Text)
-                    length += part.text.size();
-                else if (part.kind == Part::Kind::Dice)
-                    length += widestRoll(part);
-                else if (part.kind == Part::Kind::Table)
-                    length += longestItem[std::size_t(part.table)];
-                else
-                    length += nodeLength(book.node(part), partsLength, longestItem, variableLength, width);
-                length = std::min(length, qint64(1) << 40);
-            }
-            return length;
+        const std::function<qint64(const std::vector<Part> &)> partsLength =
+            [&](const std::vector<Part> &parts) {
+                qint64 length = 0;
+                for (const Part &part : parts) {
+                    if (part.kind == Part::Kind::Text)
+                        length += part.text.size();
+                    else if (part.kind == Part::Kind::Dice)
+                        length += widestRoll(part);
+                    else if (part.kind == Part::Kind::Table)
+                        length += longestItem[std::size_t(part.table)];
+                    else
+                        length +=
+                            nodeLength(book.node(part), partsLength, longestItem, variableLength, width);
+                    length = std::min(length, qint64(1) << 40);
+                }
+                return length;
+            };
+        const auto fieldLength = [&](const Field &field) {
+            return field.text.size() + partsLength(field.parts);
         };
-        const auto fieldLength = [&](const Field &field) { return field.text.size() + partsLength(field.parts); };
 
         std::function<bool(int)> visit = [&](int t) -> bool {
             state[std::size_t(t)] = Open;
@@ -523,8 +513,9 @@ struct BookBuilder {
                     const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
                     if (rowResult > MaxResultBytes && pass == passes)
                         return fail(row.line,
-                                    row.rolls ? QStringLiteral("a result of this row could be longer than 1 MiB")
-                                              : QStringLiteral("this row is longer than 1 MiB"));
+                                    row.rolls
+                                        ? QStringLiteral("a result of this row could be longer than 1 MiB")
+                                        : QStringLiteral("this row is longer than 1 MiB"));
                     item = std::max(item, rowItem);
                     result = std::max(result, rowResult);
                     for (const Field *f : {&row.item, &row.scarcity, &row.cost}) {
@@ -547,8 +538,9 @@ struct BookBuilder {
 
     // The most bytes a construct can print.
     template<typename PartsLength, typename Width>
-    qint64 nodeLength(const Node &node, const PartsLength &partsLength, const std::vector<qint64> &longestItem,
-                      std::vector<qint64> &variableLength, const Width &width) const
+    qint64 nodeLength(const Node &node, const PartsLength &partsLength,
+                      const std::vector<qint64> &longestItem, std::vector<qint64> &variableLength,
+                      const Width &width) const
     {
         qint64 most = 0;
         switch (node.kind) {
@@ -644,8 +636,8 @@ void appendItem(const Book &book, int table, roller::RandomSource &source, QByte
     appendField(book, r->item, source, out, vars);
 }
 
-void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source, QByteArray &out,
-                 Variables &vars)
+void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
+                 QByteArray &out, Variables &vars)
 {
     for (const Part &part : parts) {
         switch (part.kind) {

@@ -51,9 +51,9 @@ struct Field {
 struct Row {
     Field item, scarcity, cost; // cost is "--" when the file leaves it empty
     std::uint32_t weight = 1;
-    int line = 0;       // line in the file; 0 for built-in rows
-    int standsFor = -1; // index of the table this row draws a whole row of; -1 for an ordinary row
-    bool rolls = false; // some field of it rolls dice or another table
+    int line = 0;             // line in the file; 0 for built-in rows
+    int standsFor = -1;       // index of the table this row draws a whole row of; -1 for an ordinary row
+    bool rolls = false;       // some field of it rolls dice or another table
     bool severalRows = false; // the line is only a count of whole rows ("{1d4 Gems}")
     bool language = false;    // a count, choice, variable or condition is in it or where it leads
 };
@@ -63,8 +63,8 @@ struct Table {
     int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
     int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
-    qint64 longest = 0;     // the most bytes of item, scarcity and cost one result of it can take
-    bool noRepeats = false; // no row twice in one batch, until every row has come up
+    qint64 longest = 0;       // the most bytes of item, scarcity and cost one result of it can take
+    bool noRepeats = false;   // no row twice in one batch, until every row has come up
     bool severalRows = false; // a result of it can be other than one row
     bool language = false;    // some row of it is a language row
     roller::WeightedRows weights;

@@ -65,7 +65,8 @@ struct Reader {
         if (text[at] == '$') {
             qsizetype end = at + 1;
             while (end < text.size()
-                   && (isDigit(text[end]) || text[end] == '_' || ((text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z')))
+                   && (isDigit(text[end]) || text[end] == '_'
+                       || ((text[end] | 0x20) >= 'a' && (text[end] | 0x20) <= 'z')))
                 ++end;
             if (end == at + 1)
                 return false;
@@ -113,14 +114,15 @@ struct Reader {
             const QString shown = QString::fromUtf8(text.sliced(from, k - from));
             if ((dropping && (n < 1 || n >= count)) || (!dropping && (n < 1 || n > count)))
                 if (why.isEmpty())
-                    why = dropping ? QStringLiteral("'%1' drops %2 of %3 dice; drop at least one and keep one")
-                                         .arg(shown)
-                                         .arg(n)
-                                         .arg(count)
-                                   : QStringLiteral("'%1' keeps %2 of %3 dice; keep 1 to %3")
-                                         .arg(shown)
-                                         .arg(n)
-                                         .arg(count);
+                    why = dropping
+                        ? QStringLiteral("'%1' drops %2 of %3 dice; drop at least one and keep one")
+                              .arg(shown)
+                              .arg(n)
+                              .arg(count)
+                        : QStringLiteral("'%1' keeps %2 of %3 dice; keep 1 to %3")
+                              .arg(shown)
+                              .arg(n)
+                              .arg(count);
             s = k;
         }
         const QString shown = QString::fromUtf8(text.sliced(from, s - from));

@@ -697,9 +697,10 @@ struct Draw::Weighing {
                 int line = 0;
                 const Exact chance = tables::passChance(*book, t, int(i) + 1, filter, why, line);
                 if (!why.isEmpty()) {
-                    error = QStringLiteral("the filter takes too much work: weighing line %1 of '%2' exactly: %3")
-                                .arg(line)
-                                .arg(tab.name, why);
+                    error =
+                        QStringLiteral("the filter takes too much work: weighing line %1 of '%2' exactly: %3")
+                            .arg(line)
+                            .arg(tab.name, why);
                     return;
                 }
                 p[i] = chance.value();

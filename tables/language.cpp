@@ -24,9 +24,9 @@ bool isNameCharacter(char c)
     return (c >= '0' && c <= '9') || c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
 
-// The '}' that closes the '{' at open, braces inside counted and escaped
-// ones skipped; -1 when none does.
-qsizetype closing(QByteArrayView text, qsizetype open)
+} // namespace
+
+qsizetype closingBrace(QByteArrayView text, qsizetype open)
 {
     int depth = 0;
     for (qsizetype i = open; i < text.size(); ++i) {
@@ -40,6 +40,19 @@ qsizetype closing(QByteArrayView text, qsizetype open)
     }
     return -1;
 }
+
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn)
+{
+    drawn.resize(table.rows.size(), 0);
+    int row = 0;
+    do
+        row = table.weights.rowFor(source.next());
+    while (drawn[std::size_t(row - 1)]);
+    drawn[std::size_t(row - 1)] = 1;
+    return row;
+}
+
+namespace {
 
 // Where c first stands outside any inner brace and unescaped; -1 when nowhere.
 qsizetype outside(QByteArrayView text, QByteArrayView what, qsizetype from = 0)
@@ -99,8 +112,8 @@ struct Comparison {
 };
 // Two-character forms first, so "<=" is not read as "<".
 constexpr Comparison Comparisons[] = {
-    {"!=", Node::Compare::NotEqual},      {"\u2260", Node::Compare::NotEqual},
-    {"<=", Node::Compare::LessOrEqual},   {"\u2264", Node::Compare::LessOrEqual},
+    {"!=", Node::Compare::NotEqual},       {"\u2260", Node::Compare::NotEqual},
+    {"<=", Node::Compare::LessOrEqual},    {"\u2264", Node::Compare::LessOrEqual},
     {">=", Node::Compare::GreaterOrEqual}, {"\u2265", Node::Compare::GreaterOrEqual},
     {"=", Node::Compare::Equal},           {"<", Node::Compare::Less},
     {">", Node::Compare::Greater},
@@ -133,7 +146,8 @@ bool holds(const Node &node, std::int64_t left, const QByteArray *leftText)
     if (node.thanText || !leftNumber) {
         const bool equal = leftText ? trimmed(*leftText) == QByteArrayView(node.than)
                                     : QByteArray::number(qlonglong(left)) == node.than;
-        return node.compare == Node::Compare::Equal ? equal : node.compare == Node::Compare::NotEqual && !equal;
+        return node.compare == Node::Compare::Equal ? equal
+                                                    : node.compare == Node::Compare::NotEqual && !equal;
     }
     const std::int64_t r = node.thanNumber;
     switch (node.compare) {
@@ -228,7 +242,7 @@ bool BraceCompiler::body(QByteArrayView text, int line, int depth, std::vector<P
             why = QStringLiteral("a '}' without its '{' (write \\} for the character itself)");
             return false;
         } else if (c == '{') {
-            const qsizetype close = closing(text, i);
+            const qsizetype close = closingBrace(text, i);
             if (close < 0) {
                 why = QStringLiteral("a '{' without its '}' (write \\{ for the character itself)");
                 return false;
@@ -290,7 +304,8 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
     if (t.startsWith("if ") || t.startsWith("if$")) {
         const qsizetype colon = outside(t, ":");
         if (colon < 0) {
-            why = QStringLiteral("'%1' has no ':' after its condition: write {if $n >= 10: then|else}").arg(shown);
+            why = QStringLiteral("'%1' has no ':' after its condition: write {if $n >= 10: then|else}")
+                      .arg(shown);
             return false;
         }
         const QByteArrayView condition = trimmed(t.sliced(2, colon - 2));
@@ -304,7 +319,8 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
             }
         }
         if (!found) {
-            why = QStringLiteral("'%1' compares nothing: write =, \u2260, <, \u2264, > or \u2265 between two sides")
+            why = QStringLiteral(
+                      "'%1' compares nothing: write =, \u2260, <, \u2264, > or \u2265 between two sides")
                       .arg(shown);
             return false;
         }
@@ -330,8 +346,9 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
         node.than = right.toByteArray();
         const bool ordering = node.compare != Node::Compare::Equal && node.compare != Node::Compare::NotEqual;
         if (ordering && node.thanText) {
-            why = QStringLiteral("'%1' compares the text '%2' with '%3': text compares only with = and \u2260")
-                      .arg(shown, QString::fromUtf8(right), QString::fromUtf8(found->text));
+            why =
+                QStringLiteral("'%1' compares the text '%2' with '%3': text compares only with = and \u2260")
+                    .arg(shown, QString::fromUtf8(right), QString::fromUtf8(found->text));
             return false;
         }
         const QList<QByteArrayView> branches = options(t.sliced(colon + 1));
@@ -368,7 +385,8 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
             // A number alone is the number here, not the built-in table it
             // would name as a brace of its own.
             const QByteArrayView written = trimmed(rest.sliced(1));
-            if (!written.isEmpty() && std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            if (!written.isEmpty()
+                && std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 Node constant;
                 constant.line = line;
                 constant.text = written.toByteArray();
@@ -387,7 +405,8 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
             return done(Node::Kind::Set);
         }
         if (silent || name.isEmpty()) {
-            why = QStringLiteral("'%1' is no variable: write {$name}, {$name=...} or {set $name=...}").arg(shown);
+            why = QStringLiteral("'%1' is no variable: write {$name}, {$name=...} or {set $name=...}")
+                      .arg(shown);
             return false;
         }
     }
@@ -400,8 +419,9 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
             const qsizetype colon = option.indexOf(':');
             if (colon > 0) {
                 const QByteArrayView number = trimmed(option.first(colon));
-                if (!number.isEmpty()
-                    && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+                if (!number.isEmpty() && std::all_of(number.begin(), number.end(), [](char c) {
+                        return c >= '0' && c <= '9';
+                    })) {
                     weight = parseWeight(number);
                     if (weight == 0) {
                         why = QStringLiteral("'%1' weighs an option %2; a weight is 1 to %3")
@@ -447,11 +467,14 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
             node.table = table;
             return done(Node::Kind::Count);
         }
-        why = m_unknown(QString::fromUtf8(name));
+        // "{2d6 +}" is a roll gone wrong, "{2d6 dragons}" a count of no table.
+        const bool aName = !name.isEmpty() && (isNameCharacter(name[0]) || uchar(name[0]) >= 0x80);
+        why = aName || oldWhy.isEmpty() ? m_unknown(QString::fromUtf8(name)) : oldWhy;
         return false;
     }
-    why = !oldWhy.isEmpty() ? oldWhy : !diceWhy.isEmpty() ? QStringLiteral("'%1': %2").arg(shown, diceWhy)
-                                                          : m_unknown(QString::fromUtf8(t));
+    why = !oldWhy.isEmpty()  ? oldWhy
+        : !diceWhy.isEmpty() ? QStringLiteral("'%1': %2").arg(shown, diceWhy)
+                             : m_unknown(QString::fromUtf8(t));
     return false;
 }
 
@@ -529,7 +552,8 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
                     circle << name(*at);
                 circle << name(u);
                 line = m_nodes[std::size_t(setters[std::size_t(v)].front())].line;
-                why = QStringLiteral("variables set in a circle: %1").arg(circle.join(QStringLiteral(" \u2192 ")));
+                why = QStringLiteral("variables set in a circle: %1")
+                          .arg(circle.join(QStringLiteral(" \u2192 ")));
                 return false;
             }
             if (state[std::size_t(u)] == 0 && !visit(u))
@@ -582,7 +606,9 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
             return false;
         }
         if (node.number.high > MaxCount) {
-            why = QStringLiteral("a count can come to %1: draw at most %2 at once").arg(node.number.high).arg(MaxCount);
+            why = QStringLiteral("a count can come to %1: draw at most %2 at once")
+                      .arg(node.number.high)
+                      .arg(MaxCount);
             return false;
         }
         if (node.unique && node.number.high > rowCount(node.table)) {
@@ -628,22 +654,15 @@ void appendNode(const Book &book, const Node &node, roller::RandomSource &source
         for (std::int64_t i = 0; i < count; ++i) {
             if (i > 0)
                 appendBytes(out, ", ", 2);
-            int row = 0;
-            if (node.unique) {
-                drawn.resize(table.rows.size(), 0);
-                do
-                    row = table.weights.rowFor(source.next());
-                while (drawn[std::size_t(row - 1)]);
-                drawn[std::size_t(row - 1)] = 1;
-            }
-            appendItem(book, node.table, source, out, vars, row);
+            appendItem(book, node.table, source, out, vars,
+                       node.unique ? drawUnique(table, source, drawn) : 0);
             vars = before;
         }
         break;
     }
     case Node::Kind::Choice: {
-        const std::uint64_t pick = std::min<std::uint64_t>(std::uint64_t(source.next() * double(node.totalWeight)),
-                                                           node.totalWeight - 1);
+        const std::uint64_t pick = std::min<std::uint64_t>(
+            std::uint64_t(source.next() * double(node.totalWeight)), node.totalWeight - 1);
         std::uint64_t below = 0;
         std::size_t option = 0;
         while (option + 1 < node.weights.size() && pick >= below + node.weights[option])

@@ -24,11 +24,11 @@ struct Node {
     enum class Kind : char { Number, Count, Choice, Set, Get, If } kind = Kind::Number;
     enum class Compare : char { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
     int line = 0;
-    QByteArray text;   // between the braces, as written
-    DiceExpr number;   // Number: the roll; Count: how many; If: the left side when it is not a variable
-    int table = -1;    // Count: the table drawn from
-    bool unique = false; // Count: no row twice within the count
-    int variable = -1; // Set, Get; If: the left side when it is a variable
+    QByteArray text;      // between the braces, as written
+    DiceExpr number;      // Number: the roll; Count: how many; If: the left side when it is not a variable
+    int table = -1;       // Count: the table drawn from
+    bool unique = false;  // Count: no row twice within the count
+    int variable = -1;    // Set, Get; If: the left side when it is a variable
     bool silent = false;  // Set: sets without printing
     bool numeric = false; // Set: the value is a number
     // Choice: its options; If: then and else; Set: the value, one body.
@@ -104,13 +104,21 @@ private:
 // in such files, and is theirs: text.
 bool foreignBraceIsLanguage(QByteArrayView inner, const std::function<int(const QString &)> &findTable);
 
-inline constexpr int MaxCount = 1000;   // draws of one count
-inline constexpr int MaxNesting = 16;   // braces inside braces
+// The '}' that closes the '{' at open, braces inside counted and escaped
+// ones skipped; -1 when none does.
+qsizetype closingBrace(QByteArrayView text, qsizetype open);
+
+struct Table;
+// A row of table not yet in drawn, drawn by weight and marked there.
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn);
+
+inline constexpr int MaxCount = 1000; // draws of one count
+inline constexpr int MaxNesting = 16; // braces inside braces
 
 // Rolling (book.cpp and language.cpp): the parts of a field or a body
 // appended to out, the variables of the result in vars.
-void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source, QByteArray &out,
-                 Variables &vars);
+void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
+                 QByteArray &out, Variables &vars);
 void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
                 Variables &vars);
 // Calls take(table) for every table the parts roll on, inside the

@@ -27,7 +27,7 @@ struct Walker {
     qint64 work = 0;
     bool failed = false;
     int line = 0, table = -1;
-    Exact passed; // the chance of the results walked that pass the filter
+    Exact passed;                               // the chance of the results walked that pass the filter
     QHash<const void *, Distribution> constant; // distributions of rolls that read no variable
 
     void fail(const QString &why)
@@ -64,7 +64,10 @@ struct Walker {
         return c;
     }
 
-    std::vector<QByteArray> fresh() const { return std::vector<QByteArray>(std::size_t(book.variableNames().size())); }
+    std::vector<QByteArray> fresh() const
+    {
+        return std::vector<QByteArray>(std::size_t(book.variableNames().size()));
+    }
 
     // Ways that differ in nothing but their chance become one.
     void merge(Worlds &worlds)
@@ -170,8 +173,8 @@ struct Walker {
             out.push_back(std::move(w));
             return;
         case Part::Kind::Dice:
-            number(plainDice(part.count, part.sides, part.op, part.operand), &part, std::move(w), wantText, out,
-                   nullptr);
+            number(plainDice(part.count, part.sides, part.op, part.operand), &part, std::move(w), wantText,
+                   out, nullptr);
             return;
         case Part::Kind::Table:
             for (World &v : item(part.table, std::move(w), wantText))
@@ -196,7 +199,8 @@ struct Walker {
                 if (!wantText)
                     continue;
                 if (node.unique && d.counts[i].first > 1) {
-                    fail(QStringLiteral("unique draws printed into a scarcity or a cost are not weighed exactly"));
+                    fail(QStringLiteral(
+                        "unique draws printed into a scarcity or a cost are not weighed exactly"));
                     return;
                 }
                 // The draws one after another, each from the variables as
@@ -262,7 +266,8 @@ struct Walker {
         case Node::Kind::If: {
             const auto branch = [&](bool yes, const Exact &p) {
                 if (figure)
-                    (yes ? figure->then : figure->otherwise) = plus(yes ? figure->then : figure->otherwise, p);
+                    (yes ? figure->then : figure->otherwise) =
+                        plus(yes ? figure->then : figure->otherwise, p);
                 World v = w;
                 v.p = p;
                 for (World &r : parts(node.bodies[yes ? 0 : 1], {std::move(v)}, wantText))
@@ -362,8 +367,9 @@ struct Walker {
                 expected = plus(expected, times(pc, Exact::of(Wide(d.counts[i].first), 1)));
             }
             const Table &target = book.tables()[std::size_t(node.table)];
-            if (node.unique && std::any_of(target.rows.begin(), target.rows.end(),
-                                           [&](const Row &o) { return o.weight != target.rows[0].weight; }))
+            if (node.unique && std::any_of(target.rows.begin(), target.rows.end(), [&](const Row &o) {
+                    return o.weight != target.rows[0].weight;
+                }))
                 fail(QStringLiteral("unique draws from rows of different weights are not weighed exactly"));
             // Drawn without repeats from rows alike, each row still comes
             // up count / rows times a roll on average: the same as with.
@@ -478,7 +484,8 @@ Odds weighResults(const Book &book, int table, const Filter &filter)
     for (std::size_t i = 0; i < tab.rows.size() && !walker.failed; ++i) {
         if (pass[i].isZero())
             continue;
-        const Exact share = walker.times(Exact::of(tab.rows[i].weight, 1), Exact::of(all.denominator, all.numerator));
+        const Exact share =
+            walker.times(Exact::of(tab.rows[i].weight, 1), Exact::of(all.denominator, all.numerator));
         if (tab.rows[i].standsFor >= 0)
             walker.results(tab.rows[i].standsFor, share);
         else

@@ -29,9 +29,9 @@ struct Odds {
     // The expected number per roll of each final row (table, row) that
     // passes the filter.
     std::map<std::pair<int, int>, Exact> finals;
-    Exact value;       // expected copper per roll, from the rows that have a price
-    Exact priced;      // expected number per roll of rows with a price
-    Exact unpriced;    // and of rows without one
+    Exact value;    // expected copper per roll, from the rows that have a price
+    Exact priced;   // expected number per roll of rows with a price
+    Exact unpriced; // and of rows without one
     // Figures of each construct (by node index), per roll: how often it is
     // reached, and then what it gives.
     struct Figures {

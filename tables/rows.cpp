@@ -20,8 +20,9 @@ bool severalRows(const Book &book, int table)
     return book.tables()[std::size_t(table)].severalRows;
 }
 
-void appendRows(const Book &book, int table, int top, roller::RandomSource &source, std::vector<RowResult> &rows,
-                Result &scratch, const std::function<bool(const Result &)> &keep)
+void appendRows(const Book &book, int table, int top, roller::RandomSource &source,
+                std::vector<RowResult> &rows, Result &scratch,
+                const std::function<bool(const Result &)> &keep)
 {
     const Table *t = &book.tables()[std::size_t(table)];
     if (top == 0)
@@ -60,14 +61,7 @@ void appendRows(const Book &book, int table, int top, roller::RandomSource &sour
     const Table &target = book.tables()[std::size_t(count.table)];
     std::vector<char> drawn;
     for (std::int64_t i = 0; i < n; ++i) {
-        int pick = 0;
-        if (count.unique) {
-            drawn.resize(target.rows.size(), 0);
-            do
-                pick = target.weights.rowFor(source.next());
-            while (drawn[std::size_t(pick - 1)]);
-            drawn[std::size_t(pick - 1)] = 1;
-        }
+        const int pick = count.unique ? drawUnique(target, source, drawn) : 0;
         appendRows(book, count.table, pick, source, rows, scratch, keep);
     }
 }

@@ -31,7 +31,8 @@ void rollRows(const Book &book, int table, roller::RandomSource &source, std::ve
 
 // The rows of one result appended to rows: the result drawn at row `top`
 // of table (0 to draw it), or, keep() saying no, left out.
-void appendRows(const Book &book, int table, int top, roller::RandomSource &source, std::vector<RowResult> &rows,
-                Result &scratch, const std::function<bool(const Result &)> &keep = {});
+void appendRows(const Book &book, int table, int top, roller::RandomSource &source,
+                std::vector<RowResult> &rows, Result &scratch,
+                const std::function<bool(const Result &)> &keep = {});
 
 } // namespace tables

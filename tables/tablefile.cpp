@@ -91,8 +91,9 @@ bool isWholeRowReference(QByteArrayView field)
         && inside[i + 1] <= '9';
     // A count names its table after the roll and a space.
     const qsizetype space = inside.indexOf(' ');
-    const bool named = space > 0
-        && std::any_of(inside.begin() + space, inside.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    const bool named = space > 0 && std::any_of(inside.begin() + space, inside.end(), [](char c) {
+                           return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+                       });
     return !dice || named;
 }
 

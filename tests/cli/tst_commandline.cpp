@@ -193,9 +193,10 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("purse.tsv")), PurseTable);
     writeFile(path(QStringLiteral("gems.tsv")), GemsTable);
-    writeFile(path(QStringLiteral("hoard.tsv")),
-              "[Hoard]\n{2d6 Gems}\n{set $n=1d6}{if $n >= 5: Gold|Copper} ring\tCommon\t{if $n >= 5: 10 gp|1 sp}\n"
-              "[Gems]\nGarnet\tUncommon\t50 gp\nOpal\tRare\t100 gp\nPearl\tRare\t{1d4*10} gp\n");
+    writeFile(
+        path(QStringLiteral("hoard.tsv")),
+        "[Hoard]\n{2d6 Gems}\n{set $n=1d6}{if $n >= 5: Gold|Copper} ring\tCommon\t{if $n >= 5: 10 gp|1 sp}\n"
+        "[Gems]\nGarnet\tUncommon\t50 gp\nOpal\tRare\t100 gp\nPearl\tRare\t{1d4*10} gp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -1023,16 +1024,20 @@ void TestCommandLine::checkShowsEveryChance_data()
         << QStringList{"@/hoard.tsv"}
         << "[Hoard] line 1: 2 rows, total weight 2\n"
            "  line 2: 1/2 (50.00%)  {2d6 Gems} (stands for that many whole rows of [Gems])\n"
-           "  line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 gp|1 sp}\n"
+           "  line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 "
+           "gp|1 sp}\n"
            "  line 2 {2d6 Gems}: reached 1/2 (50.00%) per roll; count 2: 1/36 (2.78%), 3: 1/18 (5.56%), "
            "4: 1/12 (8.33%), 5: 1/9 (11.11%), 6: 5/36 (13.89%), 7: 1/6 (16.67%), 8: 5/36 (13.89%), "
            "9: 1/9 (11.11%), 10: 1/12 (8.33%), 11: 1/18 (5.56%), 12: 1/36 (2.78%); mean 7\n"
            "  line 3 {1d6}: reached 1/2 (50.00%) per roll; roll 1: 1/6 (16.67%), 2: 1/6 (16.67%), "
            "3: 1/6 (16.67%), 4: 1/6 (16.67%), 5: 1/6 (16.67%), 6: 1/6 (16.67%); mean 7/2\n"
-           "  line 3 {if $n >= 5: Gold|Copper}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 (66.67%)\n"
-           "  line 3 {if $n >= 5: 10 gp|1 sp}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 (66.67%)\n"
+           "  line 3 {if $n >= 5: Gold|Copper}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 "
+           "(66.67%)\n"
+           "  line 3 {if $n >= 5: 10 gp|1 sp}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 "
+           "(66.67%)\n"
            "  expected number per roll of each row:\n"
-           "    line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 gp|1 sp}\n"
+           "    line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 "
+           "gp|1 sp}\n"
            "    line 5: 7/6  Garnet | Uncommon | 50 gp\n"
            "    line 6: 7/6  Opal | Rare | 100 gp\n"
            "    line 7: 7/6  Pearl | Rare | {1d4*10} gp\n"
@@ -1063,7 +1068,8 @@ void TestCommandLine::countsPrintEveryRow()
     // gem with its own price, in every format.
     writeFile(path(QStringLiteral("three.tsv")), "{3 Gems}\n[Gems]\nOpal\tRare\t{1d6} gp\n");
     for (const char *format : {"tsv", "json", "text"}) {
-        const Run run = runCli({"--table", path(QStringLiteral("three.tsv")), "-n", "200", "-s", "4", "-f", format});
+        const Run run =
+            runCli({"--table", path(QStringLiteral("three.tsv")), "-n", "200", "-s", "4", "-f", format});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out.count("Opal"), 600);
     }

@@ -35,14 +35,16 @@ QString valuesOf(const tables::Book &book, const tables::Odds &odds, bool condit
 {
     QStringList out;
     auto at = odds.figures.rbegin();
-    while (at != odds.figures.rend() && (book.nodes()[std::size_t(at->first)].kind == tables::Node::Kind::If) != condition)
+    while (at != odds.figures.rend()
+           && (book.nodes()[std::size_t(at->first)].kind == tables::Node::Kind::If) != condition)
         ++at;
     if (at == odds.figures.rend())
         return QStringLiteral("none");
     const tables::Odds::Figures &f = at->second;
     if (condition)
         return QStringLiteral("then=%1 else=%2")
-            .arg(QString::fromLatin1((f.then / f.reached).text()), QString::fromLatin1((f.otherwise / f.reached).text()));
+            .arg(QString::fromLatin1((f.then / f.reached).text()),
+                 QString::fromLatin1((f.otherwise / f.reached).text()));
     for (const auto &[value, p] : f.values)
         out << QStringLiteral("%1=%2").arg(value).arg(QString::fromLatin1((p / f.reached).text()));
     return out.join(QLatin1Char(' '));
@@ -107,8 +109,8 @@ void TestLanguage::diceAsWritten_data()
     QTest::addColumn<Value>("value");
     QTest::newRow("4d6kh3, 1,296 outcomes")
         << QByteArray("4d6kh3") << Faces{6, 6, 6, 6} << Value([](Faces f) { return sumOfHighest(f, 3); });
-    QTest::newRow("4d6dl1 keeps the same") << QByteArray("4d6dl1") << Faces{6, 6, 6, 6}
-                                           << Value([](Faces f) { return sumOfHighest(f, 3); });
+    QTest::newRow("4d6dl1 keeps the same")
+        << QByteArray("4d6dl1") << Faces{6, 6, 6, 6} << Value([](Faces f) { return sumOfHighest(f, 3); });
     QTest::newRow("advantage") << QByteArray("2d20kh1") << Faces{20, 20}
                                << Value([](Faces f) { return std::max(f[0], f[1]); });
     QTest::newRow("disadvantage") << QByteArray("2d20kl1") << Faces{20, 20}
@@ -116,8 +118,8 @@ void TestLanguage::diceAsWritten_data()
     QTest::newRow("drop the highest") << QByteArray("3d6dh1") << Faces{6, 6, 6} << Value([](Faces f) {
         return std::int64_t(f[0] + f[1] + f[2] - *std::max_element(f.begin(), f.end()));
     });
-    QTest::newRow("groups and a number") << QByteArray("2d6+1d4+1") << Faces{6, 6, 4}
-                                         << Value([](Faces f) { return f[0] + f[1] + f[2] + 1; });
+    QTest::newRow("groups and a number")
+        << QByteArray("2d6+1d4+1") << Faces{6, 6, 4} << Value([](Faces f) { return f[0] + f[1] + f[2] + 1; });
     QTest::newRow("a difference below zero")
         << QByteArray("1d20-1d4") << Faces{20, 4} << Value([](Faces f) { return f[0] - f[1]; });
     QTest::newRow("division rounds down")
@@ -125,9 +127,8 @@ void TestLanguage::diceAsWritten_data()
     QTest::newRow("parentheses") << QByteArray("(1d4+1)*10") << Faces{4}
                                  << Value([](Faces f) { return (f[0] + 1) * 10; });
     QTest::newRow("below zero, divided, rounds down")
-        << QByteArray("(1d4-3)/2") << Faces{4} << Value([](Faces f) {
-               return std::int64_t(std::floor((f[0] - 3) / 2.0));
-           });
+        << QByteArray("(1d4-3)/2") << Faces{4}
+        << Value([](Faces f) { return std::int64_t(std::floor((f[0] - 3) / 2.0)); });
 }
 
 void TestLanguage::diceAsWritten()
@@ -169,15 +170,18 @@ void TestLanguage::figures_data()
                       "Opal\tRare\t100 gp\n")
         << "0=1/36 1=1/18 2=1/12 3=1/9 4=5/36 5=1/6 6=5/36 7=1/9 8=1/12 9=1/18 10=1/36"
         << "0:3=1/2 1:5=5/3 1:6=5/6";
-    QTest::newRow("a constant count") << QByteArray("[Hoard]\n{3 Gems}\n[Gems]\nGarnet\tUncommon\t50 gp\n")
-                                      << "3=1" << "1:4=3";
+    QTest::newRow("a constant count")
+        << QByteArray("[Hoard]\n{3 Gems}\n[Gems]\nGarnet\tUncommon\t50 gp\n") << "3=1"
+        << "1:4=3";
     // $n is 1d6: above 4 is a third, in the scarcity as in the item.
     QTest::newRow("a condition on a variable")
-        << QByteArray("{set $n=1d6}{if $n \u2265 5: a|b}\t{if $n > 4: Rare|Common}\t--\n") << "then=1/3 else=2/3"
+        << QByteArray("{set $n=1d6}{if $n \u2265 5: a|b}\t{if $n > 4: Rare|Common}\t--\n")
+        << "then=1/3 else=2/3"
         << "0:1=1";
     // Read before it is set, $n is empty: only \u2260 holds.
     QTest::newRow("a condition before the set")
-        << QByteArray("{if $n = 3: a|b}{set $n=3}\tCommon\t--\n") << "then=0 else=1" << "0:1=1";
+        << QByteArray("{if $n = 3: a|b}{set $n=3}\tCommon\t--\n") << "then=0 else=1"
+        << "0:1=1";
     // A choice weighted 3 to 1.
     QTest::newRow("a weighted choice of counts")
         << QByteArray("{3:{1 Gems}|{2 Gems}}\tCommon\t--\n[Gems]\nGarnet\tUncommon\t50 gp\n") << ""
@@ -222,7 +226,8 @@ void TestLanguage::expectedValue_data()
     // Kept only the Opals: 5/2 * 1/3 of 100 gp.
     QTest::newRow("filtered") << QByteArray("[Hoard]\n{1d4 Gems}\n[Gems]\nGarnet\tUncommon\t50 gp\t2\n"
                                             "Opal\tRare\t100 gp\n")
-                              << "60gp" << "83 gp 3 sp 3 1/3 cp";
+                              << "60gp"
+                              << "83 gp 3 sp 3 1/3 cp";
     // A choice of a price: 2 sp or 1d4 cp (5/2): (20 + 5/2) / 2.
     QTest::newRow("a choice of prices")
         << QByteArray("Coins\tCommon\t{2 sp|{1d4} cp}\n") << QString() << "1 sp 1 1/4 cp";
@@ -253,23 +258,23 @@ void TestLanguage::refused_data()
                                          << "a count can come to 1200: draw at most 1000 at once";
     QTest::newRow("a count below zero")
         << "[Hoard]\n{1d4-2 Gems}\n" + gems << 2 << "a count can come to -1: a count is never below 0";
-    QTest::newRow("unique past the rows") << "[Hoard]\n{1d4 unique Gems}\n" + gems << 2
-                                          << "a unique count can come to 4, more than the 2 rows";
-    QTest::newRow("variables in a circle")
-        << QByteArray("{set $a=$b+1}{set $b=$a+1}{$a}\tCommon\t--\n") << 1
-        << "variables set in a circle: $a \u2192 $b \u2192 $a";
+    QTest::newRow("unique past the rows")
+        << "[Hoard]\n{1d4 unique Gems}\n" + gems << 2 << "a unique count can come to 4, more than the 2 rows";
+    QTest::newRow("variables in a circle") << QByteArray("{set $a=$b+1}{set $b=$a+1}{$a}\tCommon\t--\n") << 1
+                                           << "variables set in a circle: $a \u2192 $b \u2192 $a";
     QTest::newRow("a variable set from itself")
         << QByteArray("A\tCommon\t--\n{set $a=$a*2}\tCommon\t--\n") << 2 << "variables set in a circle: $a";
-    QTest::newRow("text compared with <") << QByteArray("{if $m < Gold: a|b}\tCommon\t--\n") << 1
-                                          << "compares the text 'Gold' with '<'";
+    QTest::newRow("text compared with <")
+        << QByteArray("{if $m < Gold: a|b}\tCommon\t--\n") << 1 << "compares the text 'Gold' with '<'";
     QTest::newRow("a text variable compared with \u2264")
         << "[Hoard]\n{$m=Gems}\tCommon\t--\n{if $m \u2264 3: a|b}\tCommon\t--\n" + gems << 3
         << "$m holds text, compared with '\u2264'";
-    QTest::newRow("a text variable in a sum") << "[Hoard]\n{set $m=Gems}{$m+1}\tCommon\t--\n" + gems << 2
-                                              << "$m holds text";
-    QTest::newRow("read, never set")
-        << QByteArray("A\tCommon\t--\nThe {$metal} ring\tCommon\t--\n") << 2 << "$metal is read here, but nothing sets it";
-    QTest::newRow("an open brace inside") << QByteArray("{a|{b}\tCommon\t--\n") << 1 << "a '{' without its '}'";
+    QTest::newRow("a text variable in a sum")
+        << "[Hoard]\n{set $m=Gems}{$m+1}\tCommon\t--\n" + gems << 2 << "$m holds text";
+    QTest::newRow("read, never set") << QByteArray("A\tCommon\t--\nThe {$metal} ring\tCommon\t--\n") << 2
+                                     << "$metal is read here, but nothing sets it";
+    QTest::newRow("an open brace inside")
+        << QByteArray("{a|{b}\tCommon\t--\n") << 1 << "a '{' without its '}'";
     QTest::newRow("a closing brace inside a choice")
         << QByteArray("{a|b}}\tCommon\t--\n") << 1 << "a '}' without its '{'";
     QTest::newRow("two elses") << QByteArray("{set $n=1d6}{if $n > 3: a|b|c}\tCommon\t--\n") << 1
@@ -302,7 +307,8 @@ void TestLanguage::rollsAsWritten_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("pattern"); // every result's item matches it
     QTest::addColumn<int>("kinds");       // how many different items 300 rolls show
-    QTest::newRow("a choice") << QByteArray("{Garnet|Opal|Ruby}\tCommon\t--\n") << "^(Garnet|Opal|Ruby)$" << 3;
+    QTest::newRow("a choice") << QByteArray("{Garnet|Opal|Ruby}\tCommon\t--\n") << "^(Garnet|Opal|Ruby)$"
+                              << 3;
     QTest::newRow("a choice holding dice and a table")
         << QByteArray("[A]\n{a {Gems}|{2d6} gp}\tCommon\t--\n[Gems]\nOpal\tRare\t1 gp\n")
         << "^(a Opal|([2-9]|1[0-2]) gp)$" << 12;
@@ -312,8 +318,8 @@ void TestLanguage::rollsAsWritten_data()
         << "^(Gold|Silver) ring, the \\1 is scratched$" << 2;
     QTest::newRow("set silently, printed twice")
         << QByteArray("{set $n=1d3}{$n} and {$n}\tCommon\t--\n") << "^([1-3]) and \\1$" << 3;
-    QTest::newRow("a count in a field") << QByteArray("[A]\n{2 Gems}\tCommon\t--\n[Gems]\nOpal\tRare\t--\n")
-                                        << "^Opal, Opal$" << 1;
+    QTest::newRow("a count in a field")
+        << QByteArray("[A]\n{2 Gems}\tCommon\t--\n[Gems]\nOpal\tRare\t--\n") << "^Opal, Opal$" << 1;
     QTest::newRow("unique in a field")
         << QByteArray("[A]\n{2 unique Gems}\tCommon\t--\n[Gems]\nOpal\tRare\t--\nRuby\tRare\t--\n")
         << "^(Opal, Ruby|Ruby, Opal)$" << 2;
@@ -334,7 +340,8 @@ void TestLanguage::rollsAsWritten()
     QSet<QByteArray> seen;
     for (int i = 0; i < 300; ++i) {
         tables::rollResult(*book, 0, source, result);
-        QVERIFY2(matches.match(QString::fromUtf8(result.item)).hasMatch(), result.item.toByteArray().constData());
+        QVERIFY2(matches.match(QString::fromUtf8(result.item)).hasMatch(),
+                 result.item.toByteArray().constData());
         seen.insert(result.item.toByteArray());
     }
     QCOMPARE(int(seen.size()), kinds);
