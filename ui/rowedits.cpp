@@ -503,9 +503,11 @@ void RowEdits::showRowStarts()
     // After a change the referee did not type, every pane shows the start of
     // its rows again, unless its cursor needs the view where it is.
     for (QPlainTextEdit *pane : m_panes) {
-        pane->horizontalScrollBar()->setValue(0);
-        if (pane->hasFocus())
-            pane->ensureCursorVisible();
+        QScrollBar *sideways = pane->horizontalScrollBar();
+        const int was = sideways->value();
+        sideways->setValue(0);
+        if (pane->hasFocus() && pane->cursorRect().right() >= pane->viewport()->width())
+            sideways->setValue(was);
     }
 }
 

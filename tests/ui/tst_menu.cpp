@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <tuple>
+
 using testsupport::FakePlatform;
 using testsupport::paneLines;
 using testsupport::qs;
@@ -253,15 +255,19 @@ void TestMenu::colours()
 
 void TestMenu::menuEntries()
 {
-    const QList<QPair<const char *, QString>> entries = {
-        {"savemen", "&Save as File"},        {"exitmen", "E&xit"},        {"aboutmen", "A&bout Trovik"},
-        {"abouttmen", "About &Quillhollow"}, {"usemen", "&Using Trovik"},
+    // Save as File and Using Trovik have the keys such commands have everywhere.
+    const QList<std::tuple<const char *, QString, QKeySequence>> entries = {
+        {"savemen", "&Save as File", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"exitmen", "E&xit", {}},
+        {"aboutmen", "A&bout Trovik", {}},
+        {"abouttmen", "About &Quillhollow", {}},
+        {"usemen", "&Using Trovik", QKeySequence(Qt::Key_F1)},
     };
-    for (const auto &[name, caption] : entries) {
+    for (const auto &[name, caption, keys] : entries) {
         auto *action = child<QAction>(name);
         QVERIFY2(action, name);
         QCOMPARE(action->text(), caption);
-        QVERIFY(action->shortcut().isEmpty());
+        QCOMPARE(action->shortcut(), keys);
     }
     QCOMPARE(child<QMenu>("filemen")->title(), QStringLiteral("&File"));
     QCOMPARE(child<QMenu>("helpmen")->title(), QStringLiteral("&Help"));
