@@ -4,7 +4,7 @@
 // it was rolled from.
 #pragma once
 
-#include "rowedits.h"
+#include "roworigin.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,6 +5,7 @@
 
 #include "resultpane.h"
 #include "roller.h"
+#include "roworigin.h"
 #include "rowtotals.h"
 
 #include <QObject>
@@ -28,16 +29,6 @@ namespace ui {
 // the focus is in window.
 QAction *windowAction(QWidget *window, QObject *owner, const char *name, const QString &text,
                       const QList<QKeySequence> &keys);
-
-// Where a rolled row came from: a built-in category, or a table of one of
-// the referee's own files, by the file's absolute path and the table's name.
-struct RowOrigin {
-    int category = 0; // 1 to 7; 0 for a table of a file
-    QString file;
-    QString table;
-    int draws = 1; // a grouped row stands for this many draws, and rerolls as many
-    bool operator==(const RowOrigin &) const = default;
-};
 
 // Keeps the panes one table of rows. A pane tells RowEdits before each user
 // action that may change its text, which keeps the rows around the cursor;
