@@ -101,8 +101,8 @@ std::vector<Grid> splitColumns(const Grid &grid, const TextFile &file, const QSt
             return {};
     TextFile names; // the names taken, to make each new one unique
     for (const TextTable &t : file.tables)
-        names.tables.push_back({t.name, t.line, {}, false});
-    names.tables.push_back({grid.name, grid.line, {}, false});
+        names.tables.push_back({t.name, t.line, {}, false, {}});
+    names.tables.push_back({grid.name, grid.line, {}, false, {}});
     std::vector<Grid> grids(1);
     QByteArray joined;
     for (std::size_t c = 0; c < grid.header.size(); ++c) {
@@ -110,7 +110,7 @@ std::vector<Grid> splitColumns(const Grid &grid, const TextFile &file, const QSt
             continue;
         Grid column;
         column.name = uniqueName(names, QString::fromUtf8(grid.header[c].trimmed()), fileName);
-        names.tables.push_back({column.name, grid.line, {}, false});
+        names.tables.push_back({column.name, grid.line, {}, false, {}});
         column.line = grid.line;
         column.hasHeader = true;
         column.header = {grid.header[std::size_t(die)], grid.header[c]};
