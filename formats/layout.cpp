@@ -91,14 +91,16 @@ std::vector<Grid> splitColumns(const Grid &grid, const TextFile &file, const QSt
     const int die = dieColumn(grid);
     if (die < 0 || grid.header.size() < 3)
         return {};
-    // Names become references: a label that is no plain name keeps the
-    // table whole.
-    for (std::size_t c = 0; c < grid.header.size(); ++c)
+    // Names become references: a label that is no plain name (braces,
+    // bars, backslashes, control characters) keeps the table whole.
+    for (std::size_t c = 0; c < grid.header.size(); ++c) {
+        QByteArray label = grid.header[c];
         if (int(c) != die
-            && (grid.header[c].trimmed().isEmpty()
-                || std::any_of(grid.header[c].begin(), grid.header[c].end(),
+            && (label.trimmed().isEmpty() || !cleanCell(label).isEmpty()
+                || std::any_of(label.begin(), label.end(),
                                [](char ch) { return ch == '{' || ch == '}' || ch == '|' || ch == '\\'; })))
             return {};
+    }
     TextFile names; // the names taken, to make each new one unique
     for (const TextTable &t : file.tables)
         names.tables.push_back({t.name, t.line, {}, false, {}});

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tables {
 namespace {
@@ -40,22 +41,52 @@ bool isSpace(char c)
 }
 
 // "==marked==" as its text: a highlight as note-taking tools write it.
+// A mark is a run of exactly two '='; it opens before a character that is
+// no space and closes after one ("a == b" is no highlight). Marks pair as
+// brackets do, each closing the nearest open one, so the text left holds
+// no pair: read again, it stays as it is.
 void dropHighlights(QByteArray &text)
 {
-    qsizetype open = text.indexOf("==");
-    while (open >= 0) {
-        const qsizetype close = text.indexOf("==", open + 2);
-        if (close < 0)
-            return;
-        // Marks hug their text, as emphasis does: "a == b" is no highlight.
-        if (close > open + 2 && !isSpace(text[open + 2]) && !isSpace(text[close - 1])) {
-            text.remove(close, 2);
-            text.remove(open, 2);
-            open = text.indexOf("==", close - 2);
-        } else {
-            open = text.indexOf("==", open + 2);
+    if (!text.contains("=="))
+        return;
+    const auto spaceAt = [&](qsizetype i) { return i < 0 || i >= text.size() || isSpace(text[i]); };
+    std::vector<qsizetype> marks; // where each mark is
+    std::vector<bool> kept;
+    std::vector<std::size_t> open; // the marks that may still open a pair
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '=' || text[i + 1] != '=' || (i > 0 && text[i - 1] == '='))
+            continue;
+        if (i + 2 < text.size() && text[i + 2] == '=') {
+            while (i + 1 < text.size() && text[i + 1] == '=')
+                ++i; // a longer run is no mark
+            continue;
         }
+        const bool closes = !spaceAt(i - 1), opens = !spaceAt(i + 2);
+        marks.push_back(i);
+        kept.push_back(true);
+        if (closes && !open.empty()) {
+            kept[open.back()] = false;
+            kept.back() = false;
+            open.pop_back();
+        } else if (opens) {
+            open.push_back(marks.size() - 1);
+        } else {
+            open.clear(); // a mark left between: nothing before it pairs past it
+        }
+        ++i;
     }
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    for (std::size_t m = 0; m < marks.size(); ++m)
+        if (!kept[m]) {
+            out += QByteArrayView(text).sliced(from, marks[m] - from);
+            from = marks[m] + 2;
+        }
+    if (from == 0)
+        return;
+    out += QByteArrayView(text).sliced(from);
+    text = std::move(out);
 }
 
 // Runs of white space as one space, as a browser shows them.
@@ -474,14 +505,19 @@ void Reader::normalise(qsizetype from)
     qsizetype copied = 0;
     QByteArrayView before, previous; // the two lines above
     qsizetype previousStart = 0;
+    bool inBody = false; // the line above is a table's delimiter row or a row below it
     for (qsizetype start = from; start < source.size();) {
         qsizetype end = source.indexOf('\n', start);
         end = end < 0 ? source.size() : end;
         const QByteArrayView line(source.constData() + start, end - start);
         const QByteArrayView body = unquoted(line);
         const QByteArrayView header = unquoted(previous);
-        if (!header.isEmpty() && isDelimiterRow(body) && cellCount(header) == cellCount(body)
-            && header.contains('|')) {
+        // A table's delimiter row or a row below it is no header of the
+        // line below it: that line is a row of the same table.
+        const bool found = !inBody && !header.isEmpty() && isDelimiterRow(body)
+            && cellCount(header) == cellCount(body) && header.contains('|');
+        inBody = found || (inBody && body.contains('|'));
+        if (found) {
             const QByteArrayView prefix = line.first(body.data() - line.data());
             const QByteArrayView above = unquoted(before);
             // Text goes on over a table that follows it; a heading or an HTML

@@ -3,6 +3,7 @@
 // Markdown defines it, and every line a message names the file's own.
 #include "book.h"
 #include "draw.h"
+#include "export.h"
 #include "formats.h"
 
 #include <QtTest>
@@ -23,6 +24,22 @@ QStringList tablesOf(const tables::Book &book)
     return out;
 }
 
+// The rows of every table as "item|weight", the names of the tables they
+// roll on left out: an export may write a name otherwise.
+QStringList rowsOf(const tables::Book &book)
+{
+    QStringList out;
+    for (int t = 0; t < book.fileTableCount(); ++t)
+        for (const tables::Row &r : book.tables()[std::size_t(t)].rows) {
+            tables::Field item = r.item;
+            for (tables::Part &part : item.parts)
+                if (part.kind == tables::Part::Kind::Table)
+                    part.text.clear();
+            out << QString::fromUtf8(tables::sourceText(item)) + '|' + QString::number(r.weight);
+        }
+    return out;
+}
+
 } // namespace
 
 class TestMarkdown : public QObject {
@@ -35,6 +52,8 @@ private slots:
     void columnsRolledSeparately();
     void lines_data();
     void lines();
+    void exportReadsBack_data();
+    void exportReadsBack();
 };
 
 void TestMarkdown::shapes_data()
@@ -74,6 +93,9 @@ void TestMarkdown::shapes_data()
     QTest::newRow("halves side by side") << QByteArray(
         "| d6 | Result | d6 | Result |\n|---|---|---|---|\n| 1 | A | 4 | D |\n| 2 | B | 5-6 | E |\n"
         "| 3 | C | | |\n") << QStringList{"t: A|1, B|1, C|1, D|1, E|2"};
+    QTest::newRow("a column label with a control character names no table")
+        << QByteArray("Roll once for each column:\n\n| d4 | A\x01 | B |\n|---|---|---|\n| 1-4 | x | y |\n")
+        << QStringList{"t: x \xE2\x80\x94 y|4"};
     QTest::newRow("several columns joined without a sentence")
         << QByteArray("| d4 | Name | Trait |\n|---|---|---|\n| 1-4 | Eel | Silver |\n")
         << QStringList{"t: Eel \xE2\x80\x94 Silver|4"};
@@ -86,6 +108,14 @@ void TestMarkdown::shapes_data()
         << QStringList{"t: Rope and net|1, snake_case old new *3|1, Chart|1, Rope coil|1, a|b code|1, "
                        "\xC3\xA9\xE2\x89\x82\xCC\xB8&\xC2\xBD|1, {1d6*10} or {2d6*5} gp|1, Label|1, {1d10} "
                        "flumphs, Tables|1"};
+    QTest::newRow("highlights pair as brackets; longer runs are no marks")
+        << QByteArray("| Item |\n|---|\n| ==a ==b== c== |\n| ====we==== A |\n| a == b ==c |\n")
+        << QStringList{"t: a b c|1, ====we==== A|1, a == b ==c|1"};
+    // Markdown goes on with a table while its lines hold a pipe: a row of
+    // dashes or a line that would be a heading is a row of it.
+    QTest::newRow("a delimiter row among the rows")
+        << QByteArray("Text\n| Item |\n|----|\n| x |\n|--|\n| --|\n# Bar---|\n| a |\n")
+        << QStringList{"t: x|1, --|1, --|1, # Bar---|1, a|1"};
     QTest::newRow("a table in a quote, glued to its text, one-dash delimiters")
         << QByteArray("> [!note] Roll 1d6\n> | Die | Item |\n> |-|-|\n> | 1-6 | Rope |\n")
         << QStringList{"t: Rope|6"};
@@ -172,6 +202,35 @@ void TestMarkdown::lines()
     QVERIFY(!loaded.ok());
     QCOMPARE(loaded.line, line);
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+}
+
+void TestMarkdown::exportReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Each reads to text that holds Markdown's marks no longer: written out
+    // and read again, the rows stay as they were.
+    QTest::newRow("highlight marks left over") << QByteArray("| Item |\n|---|\n| ==a ==b== c== |\n");
+    QTest::newRow("long runs of equals signs") << QByteArray("| Item |\n|---|\n| ====we==== A |\n");
+    QTest::newRow("backslashes before punctuation and pipes")
+        << QByteArray("| Item |\n|---|\n| a \\\\\\| b |\n| c \\\\> d |\n| g \\\\| h |\n");
+    QTest::newRow("escaped emphasis and tildes")
+        << QByteArray("| Item |\n|---|\n| \\_x\\_ \\~\\~y\\~\\~ snake_case |\n");
+    QTest::newRow("a column name that a heading reads as emphasis") << QByteArray(
+        "Roll once for each column:\n\n| d4 | a \\_b\\_ | ~c~ |\n|---|---|---|\n| 1-4 | x | y |\n");
+}
+
+void TestMarkdown::exportReadsBack()
+{
+    QFETCH(QByteArray, bytes);
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("t"), tables::Format::Markdown);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.message(QStringLiteral("t"))));
+    QString error;
+    const QByteArray written = tables::exportTable(loaded.book, 0, tables::Format::Markdown, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const tables::Loaded back = tables::parseBook(written, QStringLiteral("t"), tables::Format::Markdown);
+    QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("t")) + '\n' + QString::fromUtf8(written)));
+    QCOMPARE(rowsOf(*back.book), rowsOf(*loaded.book));
 }
 
 QTEST_GUILESS_MAIN(TestMarkdown)
