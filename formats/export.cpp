@@ -4,6 +4,7 @@
 #include "shape.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -57,15 +58,19 @@ bool rowsOf(const std::shared_ptr<const Book> &book, int t, std::vector<OutRow> 
 }
 
 // A name the reader takes back as it is: no leading roll, no character a
-// heading would read as formatting, and for a [Name] line only letters,
-// digits, spaces, '-' and '_'.
+// heading would read as formatting ('_' only where it joins two words, as
+// in snake_case), and for a [Name] line only letters, digits, spaces, '-'
+// and '_'.
 QString writableName(const QString &name, Format format)
 {
     QString out;
-    for (const QChar c : name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool joins = c == QLatin1Char('_') && i > 0 && i + 1 < name.size()
+            && name[i - 1].isLetterOrNumber() && name[i + 1].isLetterOrNumber();
         const bool kept = format == Format::Tsv
             ? c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')
-            : !QStringLiteral("*`[]<>&{}\\|#").contains(c);
+            : !QStringLiteral("*`[]<>&{}\\|#~=").contains(c) && (c != QLatin1Char('_') || joins);
         out += kept ? c : QLatin1Char(' ');
     }
     out = tableNameFrom(out.simplified());
@@ -170,18 +175,26 @@ private:
     // Rolls and names in braces are kept as they are.
     static QByteArray literal(QByteArrayView text, bool json)
     {
-        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|", c) && c; }))
+        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|_~\\", c) && c; }))
             return QByteArray::fromRawData(text.data(), text.size()); // most texts: as they are
         QByteArray out;
         bool inBraces = false;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char c = text[i];
-            // The table language's escapes stay pairs; a backslash before
-            // anything else is itself, and a pipe after it is escaped below.
-            if (!json && c == '\\' && i + 1 < text.size() && text[i + 1]
-                && std::strchr("{}\\", text[i + 1])) {
-                out += text.sliced(i++, 2);
-                continue;
+            // The table language's escapes stay pairs. A backslash before
+            // other punctuation is itself, which Markdown writes as a pair
+            // (the table language reads that pair as one backslash too);
+            // before anything else it stays as it is.
+            if (!json && c == '\\' && i + 1 < text.size()) {
+                const char next = text[i + 1];
+                if (next && std::strchr("{}\\", next)) {
+                    out += text.sliced(i++, 2);
+                    continue;
+                }
+                if (std::ispunct(static_cast<unsigned char>(next))) {
+                    out += "\\\\";
+                    continue;
+                }
             }
             if (!json && (c == '{' || inBraces)) {
                 inBraces = c != '}';
@@ -196,6 +209,17 @@ private:
             case '[': out += "&#91;"; break;
             case '@': out += json ? "&#64;" : "@"; break;
             case '|': out += json ? "|" : "\\|"; break;
+            // Emphasis and struck text in Markdown; '_' joining two words
+            // (snake_case) is none.
+            case '_':
+                out += json
+                        || (i > 0 && i + 1 < text.size()
+                            && std::isalnum(static_cast<unsigned char>(text[i - 1]))
+                            && std::isalnum(static_cast<unsigned char>(text[i + 1])))
+                    ? "_"
+                    : "&#95;";
+                break;
+            case '~': out += json ? "~" : "&#126;"; break;
             default: out += c;
             }
         }

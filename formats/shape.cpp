@@ -1,6 +1,7 @@
 #include "shape.h"
 
 #include "book.h"
+#include "entities.h"
 
 #include <QRegularExpression>
 
@@ -421,7 +422,7 @@ QString cleanCell(QByteArray &cell)
 QString tableNameFrom(QString text)
 {
     static thread_local const QRegularExpression leadingRoll(
-        QStringLiteral("^\\s*(dice:\\s*)?\\d*[dD](\\d+|%)([+-]\\d+)?\\b[\\s:\\-\\x{2013}\\x{2014}]*"));
+        QStringLiteral("^\\s*(dice:\\s*)?\\d*[dD](\\d+([+-]\\d+)?\\b|%)[\\s:\\-\\x{2013}\\x{2014}]*"));
     // What the table language would read as dice ("3D printing", "2dogs"),
     // which no table name may be.
     static thread_local const QRegularExpression diceLike(QStringLiteral("^(\\d*[dD]\\d|\\d+[dD])"));
@@ -765,11 +766,23 @@ bool isWordByte(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80);
 }
 
-// The character an entity at text (starting with '&') stands for, and its
-// length; 0 when it is none.
-qsizetype entity(QByteArrayView text, QByteArray &out)
+} // namespace
+
+namespace {
+
+void appendCharacter(char32_t code, QByteArray &out)
 {
-    const qsizetype end = text.first(std::min<qsizetype>(text.size(), 12)).indexOf(';');
+    if (code == '{' || code == '}' || code == '\\')
+        out += '\\'; // the character itself, not a roll
+    out += QString::fromUcs4(&code, 1).toUtf8();
+}
+
+} // namespace
+
+qsizetype decodeEntity(QByteArrayView text, QByteArray &out)
+{
+    // The longest name, "CounterClockwiseContourIntegral", has 31 letters.
+    const qsizetype end = text.first(std::min<qsizetype>(text.size(), 34)).indexOf(';');
     if (end < 2)
         return 0;
     const QByteArrayView name = text.sliced(1, end - 1);
@@ -782,26 +795,21 @@ qsizetype entity(QByteArrayView text, QByteArray &out)
         if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return 0;
     } else {
-        static const std::pair<const char *, char32_t> named[] = {
-            {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},      {"apos", '\''},
-            {"nbsp", ' '},     {"ndash", 0x2013}, {"mdash", 0x2014}, {"hellip", 0x2026}, {"times", 0xD7},
-            {"rsquo", 0x2019}, {"lsquo", 0x2018}, {"rdquo", 0x201D}, {"ldquo", 0x201C},  {"frac12", 0xBD},
-            {"deg", 0xB0},     {"copy", 0xA9},    {"shy", 0},
-        };
-        const auto at =
-            std::find_if(std::begin(named), std::end(named), [&](const auto &n) { return name == n.first; });
-        if (at == std::end(named))
+        char32_t points[2];
+        const int count = htmlEntity(name, points);
+        if (count == 0)
             return 0;
-        code = at->second;
+        // A no-break space is a space in a result; a soft hyphen shows nothing.
+        if (name == "nbsp")
+            out += ' ';
+        else if (name != "shy")
+            for (int p = 0; p < count; ++p)
+                appendCharacter(points[p], out);
+        return end + 1;
     }
-    if (code == '{' || code == '}' || code == '\\')
-        out += '\\'; // the character itself, not a roll
-    if (code)
-        out += QString::fromUcs4(&code, 1).toUtf8();
+    appendCharacter(code, out);
     return end + 1;
 }
-
-} // namespace
 
 QByteArray plainText(QByteArrayView s)
 {
@@ -876,7 +884,7 @@ QByteArray plainText(QByteArrayView s)
                 out += ' ';
             i = close + 1;
         } else if (c == '&') {
-            const qsizetype n = entity(s.sliced(i), out);
+            const qsizetype n = decodeEntity(s.sliced(i), out);
             if (n == 0)
                 out += c;
             i += std::max<qsizetype>(n, 1);

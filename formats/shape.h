@@ -73,6 +73,12 @@ QString uniqueName(const TextFile &file, const QString &wanted, const QString &f
 // entities decoded. Rolls in braces are kept as written.
 QByteArray plainText(QByteArrayView text);
 
+// The character reference at the start of text ("&eacute;", "&#233;",
+// every name of HTML5) appended to out as UTF-8, braces and backslashes
+// escaped for the table language; returns its length, 0 when text starts
+// with none (out untouched).
+qsizetype decodeEntity(QByteArrayView text, QByteArray &out);
+
 // A cell's text made ready for a row: line breaks and tabs as spaces, other
 // control characters refused (the reason is returned; empty when fine).
 QString cleanCell(QByteArray &cell);
