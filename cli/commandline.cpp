@@ -75,12 +75,6 @@ Options:
       --pick NAME        with --table or --check: which table of the file
   -n, --count N          how many items, 1 to 1000000 (default 1)
   -u, --unique           never the same row of the table twice in one run
-      --deck NAME        deal rows like cards from the deck kept under NAME
-                         from run to run: a row of weight w is w cards, none
-                         comes twice until every card is dealt, then they
-                         all go back in; with --check, the exact chances of
-                         the next card
-      --shuffle          with --deck: put every card back before dealing
       --scarcity LIST    keep only these scarcities ("rare,common"), any case
       --min-cost AMOUNT  keep only items priced at least AMOUNT ("50gp",
                          "5 sp"; 1 pp = 10 gp = 20 ep = 100 sp = 1000 cp)
@@ -105,6 +99,14 @@ Sums, with --roll or --table:
                          results, 2 without a price"
       --group            print identical results once, with their count
                          ("Opal ×3"), each price the price of one
+
+Decks, with --roll, --table or --check:
+      --deck NAME        deal rows like cards from the deck kept under NAME
+                         from run to run: a row of weight w is w cards, none
+                         comes twice until every card is dealt, then they
+                         all go back in; with --check, the exact chances of
+                         the next card
+      --shuffle          with --deck: put every card back before dealing
 
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
@@ -294,8 +296,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption shuffle(QStringList{QStringLiteral("shuffle")});
 
     const QList<QCommandLineOption> options{
-        roll,   table, pick, count, unique,      scarcity, minCost, maxCost, seed,  maxOutput,
-        format, check, list, dump,  inputFormat, exportTo, help,    version, total, group, deck, shuffle};
+        roll,  table, pick, count,       unique,   scarcity, minCost, maxCost, seed,  maxOutput, format,
+        check, list,  dump, inputFormat, exportTo, help,     version, total,   group, deck,      shuffle};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -372,7 +374,8 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             return UsageError{QStringLiteral("%1 needs --roll, --table or --check").arg(shown(deck))};
         for (const QCommandLineOption *o : {&unique, &scarcity, &minCost, &maxCost})
             if (parser.isSet(*o))
-                return UsageError{QStringLiteral("%1 and %2 cannot be used together").arg(shown(deck), shown(*o))};
+                return UsageError{
+                    QStringLiteral("%1 and %2 cannot be used together").arg(shown(deck), shown(*o))};
         if (!session::DeckShelf::isName(parser.value(deck)))
             return UsageError{QStringLiteral("%1 is not a deck's name: letters, digits, '-', '_' and '.', "
                                              "not first, at most 100")
@@ -828,7 +831,8 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     if (!request.deck.isEmpty()) {
         session::ShelvedDeck shelved = shelf.load(request.deck);
         if (!shelved.error.isEmpty() && !request.shuffle)
-            return refuse(QStringLiteral("--deck '%1': %2; --shuffle starts it afresh").arg(request.deck, shelved.error));
+            return refuse(QStringLiteral("--deck '%1': %2; --shuffle starts it afresh")
+                              .arg(request.deck, shelved.error));
         newDeck = !shelved.exists;
         deck = shelved.error.isEmpty() ? std::move(shelved.deck) : session::Deck();
         deck->fit(book->tables()[std::size_t(rolled)]);

@@ -36,8 +36,9 @@ std::optional<std::uint64_t> number(QByteArrayView text, std::uint64_t most)
 bool isKey(QByteArrayView key)
 {
     const QByteArrayView hash = key.first(std::min<qsizetype>(key.size(), 40));
-    if (hash.size() != 40
-        || !std::all_of(hash.begin(), hash.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+    if (hash.size() != 40 || !std::all_of(hash.begin(), hash.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
         return false;
     if (key.size() == 40)
         return true;
@@ -177,8 +178,9 @@ DeckRead readDeck(QByteArrayView bytes)
         if (text.startsWith(ShufflesWord)) {
             const auto n = number(text.sliced(ShufflesWord.size()), std::numeric_limits<int>::max());
             if (!n || shuffles)
-                return refuse(line, shuffles ? QStringLiteral("the shuffles twice")
-                                             : QStringLiteral("the shuffles are not a count"));
+                return refuse(line,
+                              shuffles ? QStringLiteral("the shuffles twice")
+                                       : QStringLiteral("the shuffles are not a count"));
             read.deck.m_shuffles = int(*n);
             shuffles = true;
             continue;

@@ -90,8 +90,7 @@ public:
     // deck must be fitted to table; it outlives the rows.
     DeckRows(std::shared_ptr<const tables::Book> book, int table, Deck &deck)
         : m_book(std::move(book)), m_table(table), m_deck(deck)
-    {
-    }
+    {}
     roller::DrawnRow draw(roller::RandomSource &source) override;
     // Deals a card and rolls its row into result.
     void deal(roller::RandomSource &source, tables::Result &result);

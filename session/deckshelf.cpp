@@ -42,9 +42,11 @@ ShelvedDeck DeckShelf::load(const QString &name) const
         shelved.error = shown + QStringLiteral(": ") + file.errorString();
         return shelved;
     }
-    DeckRead read = bytes.size() > Most ? DeckRead{{}, QStringLiteral("too large for a deck"), 0} : readDeck(bytes);
+    DeckRead read =
+        bytes.size() > Most ? DeckRead{{}, QStringLiteral("too large for a deck"), 0} : readDeck(bytes);
     if (!read.ok()) {
-        shelved.error = (read.line > 0 ? QStringLiteral("%1:%2: ").arg(shown).arg(read.line) : shown + QStringLiteral(": "))
+        shelved.error = (read.line > 0 ? QStringLiteral("%1:%2: ").arg(shown).arg(read.line)
+                                       : shown + QStringLiteral(": "))
             + read.error;
         return shelved;
     }
