@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "deckshelf.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -174,7 +176,7 @@ Platform systemPlatform()
     static StandardTablesFolder tables;
     static session::FolderStore sessions(session::standardSessionsFolder());
     static const session::SystemClock calendar;
-    return {random, clock, dialogs, desktop, tables, sessions, calendar};
+    return {random, clock, dialogs, desktop, tables, sessions, calendar, session::standardTableDecksFolder()};
 }
 
 QString missingDisplay(int argc, const char *const *argv)

@@ -26,8 +26,8 @@ struct RealDialogsWindow {
     ui::Menu menu{[this] {
         fakes.desktop.folder = temp.path();
         fakes.tables.folder = temp.filePath(QStringLiteral("tables"));
-        return ui::Platform{fakes.random, fakes.clock,    dialogs,       fakes.desktop,
-                            fakes.tables, fakes.sessions, fakes.calendar};
+        return ui::Platform{fakes.random, fakes.clock,    dialogs,        fakes.desktop,
+                            fakes.tables, fakes.sessions, fakes.calendar, fakes.decks};
     }()};
     RealDialogsWindow() { menu.show(); }
     void trigger(const char *action) { menu.findChild<QAction *>(QLatin1String(action))->trigger(); }
