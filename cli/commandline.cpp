@@ -131,8 +131,9 @@ Examples:
   oddmentor --dump minerals > mine.tsv
   oddmentor --table mine.tsv -n 10 -f json
 
-Exit status: 0 on success, 1 when standard output cannot be written, 2 for
-bad arguments or a bad table file (nothing is printed on standard output then).
+Exit status: 0 on success, 1 when standard output or a deck cannot be
+written, 2 for bad arguments, a bad table file or a deck file that cannot be
+read (nothing is printed on standard output then).
 )";
 
 struct Request {
