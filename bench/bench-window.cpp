@@ -235,7 +235,7 @@ void ownTableFigures(Window &bench)
     QDir().mkpath(folder.folder);
     writeFile(folder.folder + QStringLiteral("/first.tsv"), "[First]\nRope\tCommon\t1 cp\n");
     ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder,
-                                 bench.sessions, bench.calendar});
+                                 bench.sessions, bench.calendar, bench.decks});
     window.show();
     msUntil([&] { return entryTexts(window).value(0) == "&1 First"; });
     std::vector<double> swaps, marks;
@@ -325,7 +325,7 @@ void findTableFigures(Window &bench)
         }
     }
     ui::Menu window(ui::Platform{bench.random, bench.clock, bench.dialogs, bench.desktop, folder,
-                                 bench.sessions, bench.calendar});
+                                 bench.sessions, bench.calendar, bench.decks});
     window.show();
     QAction *find = window.findChild<QAction *>(QStringLiteral("findtablemen"));
     msUntil([&] { return window.findChild<QAction *>(QStringLiteral("tablemen1000")) != nullptr; });

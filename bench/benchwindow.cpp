@@ -21,8 +21,8 @@ QString lines(int count)
 Window::Window()
 {
     desktop.folder = temp.filePath(QStringLiteral("Desktop"));
-    menu =
-        std::make_unique<ui::Menu>(ui::Platform{random, clock, dialogs, desktop, tables, sessions, calendar});
+    menu = std::make_unique<ui::Menu>(
+        ui::Platform{random, clock, dialogs, desktop, tables, sessions, calendar, decks});
     menu->show();
     QCoreApplication::processEvents();
     child<QRadioButton>("Option3")->click();

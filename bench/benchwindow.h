@@ -41,6 +41,7 @@ struct Window {
     // The session journal, written to a real folder as in use.
     session::FolderStore sessions{temp.filePath(QStringLiteral("sessions"))};
     testsupport::FakeCalendar calendar;
+    QString decks = temp.filePath(QStringLiteral("table-decks"));
     std::unique_ptr<ui::Menu> menu;
 
     Window(); // shown, batch size 10

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "book.h"
 #include "catalogue.h"
+#include "deckshelf.h"
 #include "draw.h"
 #include "export.h"
 #include "formats.h"
@@ -12,12 +13,14 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -54,6 +57,7 @@ const char HelpText[] = R"(Usage: oddmentor [FILE...]        open the windows, w
        oddmentor --roll CATEGORY [-n N] [-u] [-s S] [-f FORMAT] [filters]
        oddmentor --table FILE [--pick NAME] [-n N] [-u] [-s S] [-f FORMAT]
        oddmentor --check FILE [--pick NAME] [filters]
+       oddmentor (--roll CATEGORY | --table FILE | --check FILE) --deck NAME
        oddmentor --export FORMAT --table FILE [--pick NAME]
        oddmentor --list [--table FILE]
        oddmentor --dump CATEGORY
@@ -96,6 +100,14 @@ Sums, with --roll or --table:
       --group            print identical results once, with their count
                          ("Opal ×3"), each price the price of one
 
+Decks, with --roll, --table or --check:
+      --deck NAME        deal rows like cards from the deck kept under NAME
+                         from run to run: a row of weight w is w cards, none
+                         comes twice until every card is dealt, then they
+                         all go back in; with --check, the exact chances of
+                         the next card
+      --shuffle          with --deck: put every card back before dealing
+
 Table files: UTF-8 text, one row per line, the fields item, scarcity, cost
 and an optional weight (1 to 1000000, default 1) separated by tabs. A line
 '[Name]' starts another table. Inside any field, {2d6}, {d20}, {1d4+1},
@@ -119,8 +131,9 @@ Examples:
   oddmentor --dump minerals > mine.tsv
   oddmentor --table mine.tsv -n 10 -f json
 
-Exit status: 0 on success, 1 when standard output cannot be written, 2 for
-bad arguments or a bad table file (nothing is printed on standard output then).
+Exit status: 0 on success, 1 when standard output or a deck cannot be
+written, 2 for bad arguments, a bad table file or a deck file that cannot be
+read (nothing is printed on standard output then).
 )";
 
 struct Request {
@@ -130,6 +143,8 @@ struct Request {
     QString pick;
     int count = 1;
     bool unique = false;
+    QString deck; // --deck NAME; empty for none
+    bool shuffle = false;
     Summary summary;        // --total, --group
     tables::Filter filter;  // its scarcities set once the table is read
     QStringList scarcities; // --scarcity values as given
@@ -278,10 +293,12 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption exportTo = valued({QStringLiteral("export")}, "format");
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption deck = valued({QStringLiteral("deck")}, "name");
+    const QCommandLineOption shuffle(QStringList{QStringLiteral("shuffle")});
 
     const QList<QCommandLineOption> options{
-        roll,   table, pick, count, unique,      scarcity, minCost, maxCost, seed,  maxOutput,
-        format, check, list, dump,  inputFormat, exportTo, help,    version, total, group};
+        roll,  table, pick, count,       unique,   scarcity, minCost, maxCost, seed,  maxOutput, format,
+        check, list,  dump, inputFormat, exportTo, help,     version, total,   group, deck,      shuffle};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -351,6 +368,24 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
         return UsageError{QStringLiteral("%1 needs --table or --check").arg(shown(pick))};
     if (parser.isSet(pick) && parser.isSet(list))
         return UsageError{QStringLiteral("%1 and --list cannot be used together").arg(shown(pick))};
+    // A deck deals every row of its table, so it takes no filter, and
+    // never repeats a card by itself.
+    if (parser.isSet(deck)) {
+        if (!rolls && !parser.isSet(check))
+            return UsageError{QStringLiteral("%1 needs --roll, --table or --check").arg(shown(deck))};
+        for (const QCommandLineOption *o : {&unique, &scarcity, &minCost, &maxCost})
+            if (parser.isSet(*o))
+                return UsageError{
+                    QStringLiteral("%1 and %2 cannot be used together").arg(shown(deck), shown(*o))};
+        if (!session::DeckShelf::isName(parser.value(deck)))
+            return UsageError{QStringLiteral("%1 is not a deck's name: letters, digits, '-', '_' and '.', "
+                                             "not first, at most 100")
+                                  .arg(shown(deck))};
+        request.deck = parser.value(deck);
+    }
+    if (parser.isSet(shuffle) && (!parser.isSet(deck) || !rolls))
+        return UsageError{QStringLiteral("--shuffle needs --deck with --roll or --table")};
+    request.shuffle = parser.isSet(shuffle);
 
     if (modes.isEmpty())
         return UsageError{QStringLiteral("nothing to do")};
@@ -682,6 +717,41 @@ static void drawResults(tables::Draw &draw, roller::RandomSource &source, int co
     }
 }
 
+// --check --deck: the exact chance of each row of the table being the next
+// card, as --check writes a row's chance, with the row's cards still in.
+static void writeDeckCheck(BlockWriter &out, const session::Deck &deck, bool isNew, const QString &name,
+                           const tables::Book &book, int rolled)
+{
+    const tables::Table &table = book.tables()[std::size_t(rolled)];
+    out.write(QStringLiteral("Deck '%1'%2 of [%3]: %4 of %5 cards left, shuffled back %6\n")
+                  .arg(name, isNew ? QStringLiteral(" (new)") : QString(), table.name)
+                  .arg(deck.left())
+                  .arg(deck.cards())
+                  .arg(counted(deck.shuffles(), "time", "times"))
+                  .toUtf8());
+    for (int r = 1; r <= deck.rowCount(); ++r) {
+        const tables::Row &row = table.rows[std::size_t(r - 1)];
+        const std::uint64_t left = deck.left(r), common = std::gcd(left, deck.left());
+        out.write(row.line > 0 ? "  line " : "  row ");
+        out.write(QByteArray::number(row.line > 0 ? row.line : r));
+        out.write(": ");
+        if (left == 0) {
+            out.write("0 (0%)");
+        } else {
+            tables::Chance chance;
+            chance.numerator = left / common;
+            chance.denominator = deck.left() / common;
+            chance.value = (long double)left / (long double)deck.left();
+            out.write(chance.text() + " (" + chance.percent() + ')');
+        }
+        out.write("  " + QByteArray::number(left) + " of " + QByteArray::number(row.weight) + " left  ");
+        out.write(tables::sourceText(row.item));
+        if (row.standsFor < 0)
+            out.write(" | " + tables::sourceText(row.scarcity) + " | " + tables::sourceText(row.cost));
+        out.write("\n");
+    }
+}
+
 int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &err)
 {
     const auto parsed = parse(arguments);
@@ -754,6 +824,24 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
                                filter.isEmpty() ? QString() : QStringLiteral(" that can pass the filter")));
     }
 
+    // The deck, fitted to the table as it reads now. One that cannot be
+    // read is refused rather than started afresh, unless --shuffle asks so.
+    const session::DeckShelf shelf(session::standardDecksFolder());
+    std::optional<session::Deck> deck;
+    bool newDeck = false;
+    if (!request.deck.isEmpty()) {
+        session::ShelvedDeck shelved = shelf.load(request.deck);
+        if (!shelved.error.isEmpty() && !request.shuffle)
+            return refuse(QStringLiteral("--deck '%1': %2; --shuffle starts it afresh")
+                              .arg(request.deck, shelved.error));
+        newDeck = !shelved.exists;
+        deck = shelved.error.isEmpty() ? std::move(shelved.deck) : session::Deck();
+        deck->fit(book->tables()[std::size_t(rolled)]);
+        if (request.shuffle)
+            deck->shuffleBack();
+    }
+    session::Deck dealt; // the deck once the run's cards are dealt
+
     // A run that would print more than --max-output is refused before it
     // prints. The table's longest result bounds most runs at once; past
     // that the results are rolled once, from the same start as the run
@@ -764,9 +852,23 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     // Unseeded, the source starts from the system's entropy and is
     // reseeded from the time of day, as a click on a category button
     // does. Each pass over the results starts from a copy of it.
-    const Results results = [&](const std::function<void(const tables::Result &)> &take) {
+    const auto draw = [&](const std::function<void(const tables::Result &)> &take,
+                          const std::function<bool()> &enough) {
         roller::Xoshiro256 source = start;
-        drawResults(draws.front(), source, request.count, request.unique, take, [] { return false; });
+        if (!deck) {
+            drawResults(draws.front(), source, request.count, request.unique, take, enough);
+            return;
+        }
+        dealt = *deck;
+        session::DeckRows rows(book, rolled, dealt);
+        tables::Result result;
+        for (int i = 0; i < request.count && !enough(); ++i) {
+            rows.deal(source, result);
+            take(result);
+        }
+    };
+    const Results results = [&](const std::function<void(const tables::Result &)> &take) {
+        draw(take, [] { return false; });
     };
     const auto tooMuch = [&] {
         return refuse(QStringLiteral("%1 of '%2' would print more than %3 bytes, the most "
@@ -789,9 +891,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         } else if (lines * (2 * draws.front().table().longest + perLine) > request.maxOutput) {
             OutputSize size(category, request.format);
             const auto measure = [&](const tables::Result &r) { size.add(r); };
-            roller::Xoshiro256 source = start;
-            drawResults(draws.front(), source, request.count, request.unique, measure,
-                        [&] { return size.atLeast() > request.maxOutput; });
+            draw(measure, [&] { return size.atLeast() > request.maxOutput; });
             if (size.atLeast() > request.maxOutput || size.total() > request.maxOutput)
                 return tooMuch();
         }
@@ -805,6 +905,19 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             return refuse(QStringLiteral("--export: %1").arg(why));
     }
 
+    // The deck is kept as dealt before a result is printed: a run cut short
+    // never deals its cards again.
+    if (deck && request.mode != Request::Mode::Check) {
+        draw([](const tables::Result &) {}, [] { return false; });
+        const QString about = QStringLiteral("--deck %1: '%2'").arg(request.deck, category);
+        if (const QString why = shelf.save(request.deck, dealt, about); !why.isEmpty()) {
+            err.write("oddmentor: --deck '" + request.deck.toUtf8() + "': cannot keep the deck in "
+                      + tables::bytesOfPath(QDir::toNativeSeparators(shelf.pathOf(request.deck))) + ": "
+                      + why.toUtf8() + '\n');
+            return WriteFailed;
+        }
+    }
+
     BlockWriter writer(out);
     switch (request.mode) {
     case Request::Mode::Help: writer.write(HelpText); break;
@@ -816,7 +929,12 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
             writeBookList(writer, *book);
         break;
     case Request::Mode::Dump: writer.write(dumpTable(request.category)); break;
-    case Request::Mode::Check: writeCheck(writer, draws, *book, !filter.isEmpty()); break;
+    case Request::Mode::Check:
+        if (deck)
+            writeDeckCheck(writer, *deck, newDeck, request.deck, *book, rolled);
+        else
+            writeCheck(writer, draws, *book, !filter.isEmpty());
+        break;
     case Request::Mode::Export: writer.write(exported); break;
     case Request::Mode::Roll:
     case Request::Mode::Table:

@@ -100,12 +100,17 @@ void FolderStore::remove(const QString &name)
 
 QString standardSessionsFolder()
 {
+    return standardStateFolder() + QStringLiteral("/sessions");
+}
+
+QString standardStateFolder()
+{
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     // The XDG rules ignore a relative path.
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QLatin1Char('/') + QLatin1String(product::BrandName) + QLatin1Char('/')
-        + QLatin1String(product::ProductName) + QStringLiteral("/sessions");
+        + QLatin1String(product::ProductName);
 }
 
 } // namespace session

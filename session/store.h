@@ -49,6 +49,8 @@ private:
 // The program's sessions folder: "sessions" in the XDG state folder,
 // $XDG_STATE_HOME/Quillhollow/Oddmentor (by default under ~/.local/state).
 QString standardSessionsFolder();
+// The program's XDG state folder, $XDG_STATE_HOME/Quillhollow/Oddmentor.
+QString standardStateFolder();
 
 class Clock {
 public:

@@ -577,14 +577,20 @@ std::shared_ptr<const Book> builtInBook()
 void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result)
 {
     int top = 0;
-    const Row *row = &drawRow(book, table, source, &top);
-    int at = table, number = top;
-    while (row->standsFor >= 0) {
-        at = row->standsFor;
-        row = &drawRow(book, at, source, &number);
+    drawRow(book, table, source, &top);
+    rollFromRow(book, table, top, source, result);
+}
+
+void rollFromRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result)
+{
+    const Row *at = &book.tables()[std::size_t(table)].rows[std::size_t(row - 1)];
+    int final = table, number = row;
+    while (at->standsFor >= 0) {
+        final = at->standsFor;
+        at = &drawRow(book, final, source, &number);
     }
-    rollRow(book, at, number, source, result);
-    result.row = top;
+    rollRow(book, final, number, source, result);
+    result.row = row;
 }
 
 void rollRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result)

@@ -123,6 +123,9 @@ struct Result {
 // Rolls one result from table `table` of book into result (whose buffers
 // are reused), one uniform value per row drawn and per die.
 void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result);
+// Rolls one result from row `row` (from 1) of table, as rollResult does once
+// the row is drawn: a row standing for another table's rows draws on.
+void rollFromRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result);
 // Rolls the fields of ordinary row `row` (from 1) of table into result.
 void rollRow(const Book &book, int table, int row, roller::RandomSource &source, Result &result);
 

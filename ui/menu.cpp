@@ -337,11 +337,8 @@ bool Menu::reroll(const RowOrigin &origin, int count, roller::ResultPanes &panes
         m_roller.RollItems(catalogue::table(origin.category), count, panes);
         return true;
     }
-    const std::unique_ptr<roller::RowSource> rows = m_ownTables->rowsOf(origin.file, origin.table);
-    if (!rows)
-        return false;
-    m_roller.RollItems(*rows, count, panes);
-    return true;
+    return m_ownTables->rollOn(origin.file, origin.table,
+                               [&](roller::RowSource &rows) { m_roller.RollItems(rows, count, panes); });
 }
 
 void Menu::openTableFiles(const QStringList &paths)

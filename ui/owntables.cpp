@@ -89,6 +89,7 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
       m_tablesFolder(platform.tables),
       m_folder(absoluteFolder(platform.tables.path())),
       m_roll(std::move(roll)),
+      m_decks(platform.decks),
       m_menu(new TablesMenu(window, !m_folder.isEmpty(), this))
 {
     connect(m_menu->openAction(), &QAction::triggered, this, &OwnTables::openFromDialog);
@@ -99,6 +100,9 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
         box([this, path] { return faultText({path}); }, file && !file->inFolder ? path : QString());
     });
     connect(m_menu, &TablesMenu::closeChosen, this, &OwnTables::close);
+    connect(m_menu, &TablesMenu::dealChosen, this, &OwnTables::setDealing);
+    connect(m_menu, &TablesMenu::shuffleChosen, this, &OwnTables::shuffleBack);
+    m_menu->setDeckState([this](const QString &path, int table) { return deckState(path, table); });
     connect(m_menu->findAction(), &QAction::triggered, this, &OwnTables::findTable);
 
     // The way in for a referee with no table yet: the Help menu tells of
@@ -180,17 +184,106 @@ QMenu *OwnTables::menu() const
     return m_menu->menu();
 }
 
-std::unique_ptr<roller::RowSource> OwnTables::rowsOf(const QString &path, const QString &table) const
+bool OwnTables::rollOn(const QString &path, const QString &table,
+                       const std::function<void(roller::RowSource &)> &roll)
 {
-    const auto file =
-        std::find_if(m_files.begin(), m_files.end(), [&](const File &f) { return f.path == path; });
-    if (file == m_files.end() || !file->book)
-        return nullptr;
+    const File *file = find(path);
+    if (!file || !file->book)
+        return false;
     const QString key = tables::nameKey(table);
     for (int t = 0; t < file->book->fileTableCount(); ++t)
         if (tables::nameKey(file->book->tables()[std::size_t(t)].name) == key)
-            return std::make_unique<tables::TableRows>(file->book, t);
-    return nullptr;
+            return rollOn(file->book, path, t, roll);
+    return false;
+}
+
+bool OwnTables::rollOn(const std::shared_ptr<const tables::Book> &book, const QString &path, int table,
+                       const std::function<void(roller::RowSource &)> &roll)
+{
+    const QString name = book->tables()[std::size_t(table)].name;
+    const QString deckName = session::DeckShelf::nameFor(path, name);
+    session::ShelvedDeck shelved = m_decks.load(deckName);
+    if (!shelved.exists) {
+        tables::TableRows rows(book, table);
+        roll(rows);
+        return true;
+    }
+    // A deck that cannot be read deals nothing, rather than start afresh
+    // unasked: Shuffle Back does that.
+    if (!shelved.error.isEmpty()) {
+        box([name, error = shelved.error] {
+            return QStringLiteral("The deck of %1 cannot be read, so nothing was dealt: %2\n\n"
+                                  "Shuffle Back starts it afresh.")
+                .arg(name, error);
+        });
+        return false;
+    }
+    shelved.deck.fit(book->tables()[std::size_t(table)]);
+    session::DeckRows rows(book, table, shelved.deck);
+    roll(rows);
+    keepDeck(deckName, shelved.deck, path, name);
+    return true;
+}
+
+void OwnTables::keepDeck(const QString &deckName, const session::Deck &deck, const QString &path,
+                         const QString &table)
+{
+    const QString why = m_decks.save(deckName, deck, QStringLiteral("%1 [%2]").arg(path, table));
+    if (!why.isEmpty())
+        box([table, why, at = QDir::toNativeSeparators(m_decks.pathOf(deckName))] {
+            return QStringLiteral("The deck of %1 cannot be kept in %2: %3").arg(table, at, why);
+        });
+}
+
+DeckState OwnTables::deckState(const QString &path, int table) const
+{
+    DeckState state;
+    const auto file =
+        std::find_if(m_files.begin(), m_files.end(), [&](const File &f) { return f.path == path; });
+    if (file == m_files.end() || !file->book || table >= file->book->fileTableCount())
+        return state;
+    const tables::Table &t = file->book->tables()[std::size_t(table)];
+    session::ShelvedDeck shelved = m_decks.load(session::DeckShelf::nameFor(path, t.name));
+    state.on = shelved.exists;
+    state.fault = shelved.error;
+    shelved.deck.fit(t);
+    state.left = shelved.deck.left();
+    state.cards = shelved.deck.cards();
+    state.shuffles = shelved.deck.shuffles();
+    return state;
+}
+
+void OwnTables::setDealing(const QString &path, int table, bool on)
+{
+    const File *file = find(path);
+    if (!file || !file->book || table >= file->book->fileTableCount())
+        return;
+    const tables::Table &t = file->book->tables()[std::size_t(table)];
+    const QString deckName = session::DeckShelf::nameFor(path, t.name);
+    if (!on) {
+        if (const QString why = m_decks.remove(deckName); !why.isEmpty())
+            box([name = t.name, why] {
+                return QStringLiteral("The deck of %1 cannot be put away: %2").arg(name, why);
+            });
+        return;
+    }
+    if (!m_decks.load(deckName).exists)
+        shuffleBack(path, table);
+}
+
+void OwnTables::shuffleBack(const QString &path, int table)
+{
+    const File *file = find(path);
+    if (!file || !file->book || table >= file->book->fileTableCount())
+        return;
+    const tables::Table &t = file->book->tables()[std::size_t(table)];
+    const QString deckName = session::DeckShelf::nameFor(path, t.name);
+    // A deck that cannot be read starts afresh: the referee asked for it.
+    session::ShelvedDeck shelved = m_decks.load(deckName);
+    session::Deck deck = shelved.error.isEmpty() ? std::move(shelved.deck) : session::Deck();
+    deck.fit(t);
+    deck.shuffleBack();
+    keepDeck(deckName, deck, path, t.name);
 }
 
 OwnTables::Stamp OwnTables::stampOf(const QString &path)
@@ -509,8 +602,8 @@ void OwnTables::rollTable(const QString &path, int table)
 {
     // The book of the file now: the menu is rebuilt whenever it changes.
     if (const File *file = find(path); file && file->book && table < file->book->fileTableCount()) {
-        tables::TableRows rows(file->book, table);
-        m_roll(rows, path, file->book->tables()[std::size_t(table)].name);
+        const QString name = file->book->tables()[std::size_t(table)].name;
+        rollOn(file->book, path, table, [&](roller::RowSource &rows) { m_roll(rows, path, name); });
     }
 }
 
@@ -615,8 +708,7 @@ void OwnTables::findTable()
             // By name, as a reroll finds its table: the file may have
             // changed since the list was made.
             const auto &[path, name] = m_findTables.at(std::size_t(entry));
-            if (const auto rows = rowsOf(path, name))
-                m_roll(*rows, path, name);
+            rollOn(path, name, [&](roller::RowSource &rows) { m_roll(rows, path, name); });
         });
     }
     // Every table of the menu, in its order, while the menu stays as it is.

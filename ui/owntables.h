@@ -8,8 +8,10 @@
 #pragma once
 
 #include "book.h"
+#include "deckshelf.h"
 #include "platform.h"
 #include "roller.h"
+#include "tablesmenu.h"
 
 #include <QDeadlineTimer>
 #include <QFileSystemWatcher>
@@ -52,9 +54,12 @@ public:
     // drop or Open Table File.
     void open(const QStringList &paths);
 
-    // The rows of the table named table in the file at path as it reads
-    // now; null once the file or the table is gone.
-    std::unique_ptr<roller::RowSource> rowsOf(const QString &path, const QString &table) const;
+    // Hands roll the rows of the table named table in the file at path as
+    // it reads now, dealt from its deck while Deal Without Repeats is on
+    // (the deck kept once roll is done); false, and nothing rolled, once
+    // the file or the table is gone or its deck cannot be read.
+    bool rollOn(const QString &path, const QString &table,
+                const std::function<void(roller::RowSource &)> &roll);
 
     // The Tables menu, in the menu bar only while it has a table or a fault
     // to show.
@@ -146,12 +151,20 @@ private:
     void showFolder();
     void showHelp();
     void findTable();
+    bool rollOn(const std::shared_ptr<const tables::Book> &book, const QString &path, int table,
+                const std::function<void(roller::RowSource &)> &roll);
+    void keepDeck(const QString &deckName, const session::Deck &deck, const QString &path,
+                  const QString &table);
+    DeckState deckState(const QString &path, int table) const;
+    void setDealing(const QString &path, int table, bool on);
+    void shuffleBack(const QString &path, int table);
 
     QMainWindow *m_window;
     Dialogs &m_dialogs;
     TablesFolder &m_tablesFolder;
     const QString m_folder; // the tables folder, absolute; empty for none
     Roll m_roll;
+    session::DeckShelf m_decks; // the decks of tables dealt without repeats
     TablesMenu *m_menu;
     std::vector<File> m_files;   // the folder's files by folder and name, then the others as opened
     QStringList m_subfolders;    // the tables folder's subfolders, as last looked at

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "deckshelf.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -9,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <algorithm>
@@ -17,35 +20,31 @@ namespace ui {
 
 namespace {
 
-// The text for a label maxWidth pixels wide: a run of text too wide for a
-// line (a path) may break after each / or \ (a zero-width space goes there),
-// and a piece still too wide is shortened in the middle, so the box stays
-// narrow and the start of the folder and the end of the name stay in view.
+// The text for a label maxWidth pixels wide. The label wraps where the
+// Unicode line-breaking rules allow, a path after each "/" included, and
+// nothing is added to the text: what the referee copies from the box is
+// what it says. Only a piece that no break opportunity makes narrow enough
+// (a file name hundreds of letters long) is shortened in the middle, so the
+// box stays narrow and the start and the end of it stay in view.
 QString fitLongRuns(const QString &text, const QFontMetrics &metrics, int maxWidth)
 {
-    // A label wraps only at spaces and break opportunities: a long path
-    // would widen the box to the screen and still be cut off.
-    static const QRegularExpression run(QStringLiteral("\\S+")), piece(QStringLiteral("[^/\\\\]*[/\\\\]*"));
-    const auto fit = [&](const QString &s) {
-        return metrics.horizontalAdvance(s) > maxWidth ? metrics.elidedText(s, Qt::ElideMiddle, maxWidth) : s;
-    };
     QString fitted;
-    qsizetype done = 0;
-    for (const QRegularExpressionMatch &match : run.globalMatch(text)) {
-        fitted += QStringView(text).sliced(done, match.capturedStart() - done);
-        const QString word = match.captured();
-        if (metrics.horizontalAdvance(word) <= maxWidth) {
-            fitted += word;
-        } else {
-            QStringList pieces;
-            for (const QRegularExpressionMatch &p : piece.globalMatch(word))
-                if (!p.captured().isEmpty())
-                    pieces << fit(p.captured());
-            fitted += pieces.join(QChar(0x200B));
-        }
-        done = match.capturedEnd();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype to = breaks.toNextBoundary();
+        if (to < 0)
+            to = text.size();
+        // A piece ends with the spaces or line breaks after it, if any.
+        qsizetype end = to;
+        while (end > from && text[end - 1].isSpace())
+            --end;
+        const QString word = text.sliced(from, end - from);
+        fitted += metrics.horizontalAdvance(word) > maxWidth
+            ? metrics.elidedText(word, Qt::ElideMiddle, maxWidth)
+            : word;
+        fitted += QStringView(text).sliced(end, to - end);
+        from = to;
     }
-    fitted += QStringView(text).sliced(done);
     return fitted;
 }
 
@@ -174,7 +173,7 @@ Platform systemPlatform()
     static StandardTablesFolder tables;
     static session::FolderStore sessions(session::standardSessionsFolder());
     static const session::SystemClock calendar;
-    return {random, clock, dialogs, desktop, tables, sessions, calendar};
+    return {random, clock, dialogs, desktop, tables, sessions, calendar, session::standardTableDecksFolder()};
 }
 
 QString missingDisplay(int argc, const char *const *argv)

@@ -100,6 +100,71 @@ TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     m_showFolder->setEnabled(hasFolder);
     m_close = new QMenu(QStringLiteral("&Close File"), m_menu);
     m_close->setObjectName(QStringLiteral("closefilemen"));
+    // After the commands that are always there, before Close File.
+    m_decks = new QMenu(QStringLiteral("&Decks"), m_menu);
+    m_decks->setObjectName(QStringLiteral("decksmen"));
+    m_menu->addMenu(m_decks)->setVisible(false);
+}
+
+QMenu *TablesMenu::deckMenu(const QString &path, int table)
+{
+    auto *menu = new QMenu(m_decks);
+    menu->setObjectName(QStringLiteral("deckmen%1").arg(++m_submenus));
+    QAction *deal = menu->addAction(QStringLiteral("Deal &Without Repeats"));
+    deal->setObjectName(QStringLiteral("dealmen"));
+    deal->setCheckable(true);
+    QAction *shuffle = menu->addAction(QStringLiteral("&Shuffle Back"));
+    shuffle->setObjectName(QStringLiteral("shufflemen"));
+    QAction *left = menu->addAction(QString());
+    left->setObjectName(QStringLiteral("cardsleftmen"));
+    left->setEnabled(false);
+    connect(deal, &QAction::triggered, this,
+            [this, path, table](bool on) { emit dealChosen(path, table, on); });
+    connect(shuffle, &QAction::triggered, this, [this, path, table] { emit shuffleChosen(path, table); });
+    // Read as it opens: every roll changes the cards left.
+    connect(menu, &QMenu::aboutToShow, this, [this, path, table, deal, shuffle, left] {
+        const DeckState state = m_deckState ? m_deckState(path, table) : DeckState();
+        deal->setChecked(state.on);
+        shuffle->setEnabled(state.on);
+        left->setVisible(state.on);
+        if (!state.fault.isEmpty())
+            left->setText(QStringLiteral("The deck cannot be read"));
+        else if (state.shuffles > 0)
+            left->setText(QStringLiteral("%1 of %2 cards left, shuffled back %3")
+                              .arg(state.left)
+                              .arg(state.cards)
+                              .arg(state.shuffles == 1 ? QStringLiteral("once")
+                                                       : QStringLiteral("%1 times").arg(state.shuffles)));
+        else
+            left->setText(QStringLiteral("%1 of %2 cards left").arg(state.left).arg(state.cards));
+        left->setToolTip(state.fault);
+    });
+    return menu;
+}
+
+void TablesMenu::buildDecks(const std::vector<ListedFile> &files)
+{
+    for (QAction *old : m_decks->actions()) {
+        m_decks->removeAction(old);
+        old->deleteLater();
+    }
+    QHash<QString, int> names; // tables by name: more than one alike names its file
+    for (const ListedFile &file : files)
+        for (int t = 0; file.book && t < file.book->fileTableCount(); ++t)
+            ++names[tables::nameKey(file.book->tables()[std::size_t(t)].name)];
+    std::vector<Line> lines;
+    for (const ListedFile &file : files) {
+        for (int t = 0; file.book && t < file.book->fileTableCount(); ++t) {
+            const QString &name = file.book->tables()[std::size_t(t)].name;
+            QMenu *menu = deckMenu(file.path, t);
+            QString text = escaped(name);
+            if (names.value(tables::nameKey(name)) > 1)
+                text += QLatin1Char('\t') + escaped(QDir::toNativeSeparators(file.path));
+            lines.push_back({text, name, menu->menuAction()});
+        }
+    }
+    m_decks->addActions(fit(std::move(lines), m_decks, capacity(0), {}));
+    m_decks->menuAction()->setVisible(!m_decks->isEmpty());
 }
 
 int TablesMenu::capacity(int reserved) const
@@ -247,6 +312,7 @@ void TablesMenu::rebuild(const std::vector<ListedFile> &files)
     }
     m_tables = 0;
     m_submenus = 0;
+    buildDecks(files);
 
     // The folders below the tables folder, as the files name them.
     Folder root;
@@ -272,12 +338,13 @@ void TablesMenu::rebuild(const std::vector<ListedFile> &files)
     // The access keys the menu's own commands use are not given to entries,
     // whether or not Close File is there at the time.
     QString taken;
-    for (const QString &caption : {m_find->text(), m_open->text(), m_showFolder->text(), m_close->title()})
+    for (const QString &caption :
+         {m_find->text(), m_open->text(), m_showFolder->text(), m_close->title(), m_decks->title()})
         taken += accessKeyOf(caption);
     // The top menu holds its commands and faults besides the entries.
     const int separator = m_menu->actionGeometry(m_separator).height();
     const int commands = m_menu->actionGeometry(m_open).height();
-    const int fixed = 3 + (closable.empty() ? 0 : 1) + int(faults.size());
+    const int fixed = 4 + (closable.empty() ? 0 : 1) + int(faults.size());
     QList<QAction *> actions = layOut(root, m_menu, capacity(3 * separator + fixed * commands), taken);
 
     if (!faults.isEmpty()) {

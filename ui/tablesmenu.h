@@ -1,8 +1,9 @@
 // The Tables menu: Find Table..., an entry for each table of the referee's
 // own files, a submenu for each folder below the tables folder, a line for
 // each file that is at fault, and the commands Open Table File..., Show
-// Tables Folder and, while a file opened from elsewhere is loaded, Close
-// File. It is in the menu bar, before Help, only while it has an entry or a
+// Tables Folder, Decks (a submenu for each table: Deal Without Repeats,
+// Shuffle Back and the cards left) and, while a file opened from elsewhere
+// is loaded, Close File. It is in the menu bar, before Help, only while it has an entry or a
 // fault to show, and it never grows past the screen's height.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -29,6 +31,14 @@ struct ListedFile {
     bool closable = false;              // opened from elsewhere rather than found in the tables folder
 };
 
+// A table's deck as the Decks submenu shows it.
+struct DeckState {
+    bool on = false; // its rolls are dealt without repeats
+    QString fault;   // why its deck cannot be read; empty for none
+    quint64 left = 0, cards = 0;
+    int shuffles = 0; // shuffled back by itself, every card dealt
+};
+
 class TablesMenu final : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +50,11 @@ public:
     QAction *openAction() const { return m_open; }
     QAction *showFolderAction() const { return m_showFolder; }
     QAction *findAction() const { return m_find; }
+    QMenu *decksMenu() const { return m_decks; }
+
+    // Where the Decks submenu learns a table's deck from, as it opens.
+    using DeckStateOf = std::function<DeckState(const QString &path, int table)>;
+    void setDeckState(DeckStateOf state) { m_deckState = std::move(state); }
 
     // Lists the tables and faults of files, in their order, and puts the
     // menu in the menu bar or takes it out.
@@ -52,6 +67,10 @@ signals:
     void faultChosen(const QString &path);
     // Close File was chosen for the file at path.
     void closeChosen(const QString &path);
+    // Deal Without Repeats was checked (on) or unchecked for a table.
+    void dealChosen(const QString &path, int table, bool on);
+    // Shuffle Back was chosen for a table.
+    void shuffleChosen(const QString &path, int table);
 
 private:
     struct Folder;
@@ -67,6 +86,10 @@ private:
     QMenu *submenu(QMenu *parent, const char *name, int number);
     // The lines a menu holds without growing past the screen, less reserved.
     int capacity(int reserved) const;
+    // The Decks submenu: a submenu for each table with Deal Without
+    // Repeats, Shuffle Back and the cards left.
+    void buildDecks(const std::vector<ListedFile> &files);
+    QMenu *deckMenu(const QString &path, int table);
 
     QMainWindow *m_window;
     QMenu *m_menu;
@@ -74,7 +97,9 @@ private:
     QAction *m_open;
     QAction *m_showFolder;
     QAction *m_find;
-    QMenu *m_close;           // a submenu of the files Close File takes out
+    QMenu *m_close; // a submenu of the files Close File takes out
+    QMenu *m_decks; // a submenu of every table's deck
+    DeckStateOf m_deckState;
     QList<QObject *> m_built; // the entries, submenus and faults of the menu
     int m_tables = 0;         // the table entries made so far in a rebuild
     int m_submenus = 0;       // the submenus made so far in a rebuild

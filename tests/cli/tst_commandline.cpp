@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -159,6 +160,13 @@ private slots:
     void groupsEveryFormat_data();
     void groupsEveryFormat();
     void groupsCountWhatWasDrawn();
+    void decksDealEveryCardOnce_data();
+    void decksDealEveryCardOnce();
+    void deckKeepsItsCardsThroughAnEdit_data();
+    void deckKeepsItsCardsThroughAnEdit();
+    void deckFaultsAreReported_data();
+    void deckFaultsAreReported();
+    void deckThatCannotBeKeptPrintsNothing();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -168,6 +176,8 @@ private:
 void TestCommandLine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // Decks are kept in the test's folder, not the user's.
+    qputenv("XDG_STATE_HOME", path(QStringLiteral("state")).toUtf8());
     writeFile(path(QStringLiteral("bells.tsv")), WeightedTable);
     writeFile(path(QStringLiteral("bad.tsv")), "Cup\tCommon\t1 cp\n\nJug\tCommon\t2 cp\tmany\n");
     writeFile(path(QStringLiteral("empty.tsv")), "# nothing yet\n");
@@ -233,6 +243,22 @@ void TestCommandLine::arguments_data()
         << QStringList{"--roll", "gems"} << 2
         << "--roll 'gems' is not a category; give 1 to 7 or one of models-and-miniatures, finished-items, "
            "minerals, common-materials, animal-specimens, plant-specimens, other-materials";
+    QTest::newRow("deck with --unique") << QStringList{"-r", "1", "--deck", "a", "-u"} << 2
+                                        << "--deck 'a' and --unique cannot be used together";
+    QTest::newRow("deck with a filter") << QStringList{"-r", "1", "--deck", "a", "--max-cost", "1gp"} << 2
+                                        << "--deck 'a' and --max-cost '1gp' cannot be used together";
+    QTest::newRow("deck alone") << QStringList{"--deck", "a"} << 2
+                                << "--deck 'a' needs --roll, --table or --check";
+    QTest::newRow("deck with --list")
+        << QStringList{"-l", "--deck", "a"} << 2 << "--deck 'a' needs --roll, --table or --check";
+    QTest::newRow("deck named as a path")
+        << QStringList{"-r", "1", "--deck", "../a"} << 2 << "--deck '../a' is not a deck's name";
+    QTest::newRow("deck named by nothing")
+        << QStringList{"-r", "1", "--deck", ""} << 2 << "--deck '' is not a deck's name";
+    QTest::newRow("shuffle without a deck")
+        << QStringList{"-r", "1", "--shuffle"} << 2 << "--shuffle needs --deck with --roll or --table";
+    QTest::newRow("shuffle with --check") << QStringList{"--check", "@/bells.tsv", "--deck", "a", "--shuffle"}
+                                          << 2 << "--shuffle needs --deck with --roll or --table";
     QTest::newRow("category 0") << QStringList{"-r", "0"} << 2 << "--roll '0' is not a category";
     QTest::newRow("category 8") << QStringList{"-r", "8"} << 2 << "--roll '8' is not a category";
     QTest::newRow("dump unknown") << QStringList{"--dump", "gems"} << 2 << "--dump 'gems' is not a category";
@@ -842,6 +868,8 @@ void TestCommandLine::helpCoversEveryOption()
                                "-v, --version",
                                "--total",
                                "--group",
+                               "--deck NAME",
+                               "--shuffle",
                                "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
@@ -1151,4 +1179,212 @@ void TestCommandLine::groupsCountWhatWasDrawn()
     }
     QVERIFY(expected.size() > 5); // the opals' rolled prices make several groups
     QCOMPARE(grouped, expected);
+}
+
+namespace {
+
+// The items a run printed as tsv, one per result.
+QByteArrayList itemsOf(const QByteArray &tsv)
+{
+    QByteArrayList items;
+    for (const QByteArray &line : tsv.split('\n').mid(1))
+        if (!line.isEmpty())
+            items << line.split('\t').front();
+    return items;
+}
+
+// "3/7", the chance --check --deck prints for left of all cards, reduced.
+QByteArray fraction(qint64 left, qint64 all)
+{
+    if (left == 0)
+        return "0 (0%)";
+    const qint64 d = std::gcd(left, all);
+    return QByteArray::number(left / d) + '/' + QByteArray::number(all / d) + " (";
+}
+
+} // namespace
+
+void TestCommandLine::decksDealEveryCardOnce_data()
+{
+    QTest::addColumn<QStringList>("table");    // --roll or --table and its value
+    QTest::addColumn<QByteArrayList>("cards"); // every card of the deck, as items
+    QTest::addColumn<int>("perRun");
+
+    QByteArray d20;
+    QByteArrayList faces;
+    for (int i = 1; i <= 20; ++i) {
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t" + QByteArray::number(i) + " cp\n";
+        faces << "Face " + QByteArray::number(i);
+    }
+    writeFile(path(QStringLiteral("d20.tsv")), d20);
+    QTest::newRow("d20, one a run") << QStringList{"--table", path("d20.tsv")} << faces << 1;
+    QTest::newRow("d20, three a run, across the shuffle")
+        << QStringList{"--table", path("d20.tsv")} << faces << 3;
+    const QByteArrayList bells{"Copper bell", "Copper bell", "Copper bell", "Copper bell", "Copper bell",
+                               "Copper bell", "Silver bell", "Silver bell", "Silver bell", "Ghost bell"};
+    QTest::newRow("weighted 6, 3, 1") << QStringList{"--table", path("bells.tsv")} << bells << 4;
+    QTest::newRow("rows written alike") << QStringList{"--table", path("gems.tsv")}
+                                        << QByteArrayList{"Opal", "Opal", "Garnet", "Opal", "Pebble"} << 2;
+    QByteArrayList minerals;
+    const catalogue::ItemTable &table = catalogue::table(3);
+    for (int r = 1; r <= table.rowCount(); ++r)
+        minerals << QByteArray(table.row(r).name.data(), qsizetype(table.row(r).name.size()));
+    QTest::newRow("built in") << QStringList{"--roll", "minerals"} << minerals << 7;
+}
+
+void TestCommandLine::decksDealEveryCardOnce()
+{
+    QFETCH(QStringList, table);
+    QFETCH(QByteArrayList, cards);
+    QFETCH(int, perRun);
+    const QString deck = QStringLiteral("every-%1")
+                             .arg(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("[^a-z0-9]")), QStringLiteral("-"));
+    const qint64 all = cards.size();
+    std::sort(cards.begin(), cards.end());
+
+    // Three whole decks dealt run by run: each deck's cards are the
+    // table's, and before each run --check tells the chances the cards
+    // dealt so far leave.
+    QByteArrayList dealt;
+    for (int run = 0; dealt.size() < 3 * all; ++run) {
+        if (table.front() == QLatin1String("--table")) {
+            const Run check = runCli({"--check", table.back(), "--deck", deck});
+            QCOMPARE(check.status, 0);
+            const qint64 inRound = dealt.size() % all;
+            const QByteArrayList round = dealt.mid(dealt.size() - inRound);
+            const QByteArrayList lines = check.out.split('\n');
+            QVERIFY2(lines.front().contains(QByteArray::number(all - inRound) + " of "
+                                            + QByteArray::number(all) + " cards left, shuffled back "
+                                            + QByteArray::number(dealt.size() / all)),
+                     lines.front());
+            // The cards left of each item, summed over rows written alike.
+            static const QRegularExpression row(
+                QStringLiteral("^  line \\d+: (.*)  (\\d+) of \\d+ left  (.*?) \\| "));
+            std::map<QByteArray, qint64> left;
+            for (const QByteArray &line : lines.mid(1, lines.size() - 2)) {
+                const QRegularExpressionMatch m = row.match(QString::fromUtf8(line));
+                QVERIFY2(m.hasMatch(), line);
+                const qint64 n = m.captured(2).toLongLong();
+                QVERIFY2(m.captured(1).toUtf8().startsWith(fraction(n, all - inRound)), line);
+                left[m.captured(3).toUtf8()] += n;
+            }
+            for (const QByteArray &card : cards)
+                QCOMPARE(left[card], cards.count(card) - round.count(card));
+        }
+        const Run r = runCli(table + QStringList{"--deck", deck, "-n", QString::number(perRun), "-f", "tsv"});
+        QCOMPARE(r.status, 0);
+        dealt += itemsOf(r.out);
+    }
+    for (qint64 round = 0; round < 3; ++round) {
+        QByteArrayList these = dealt.mid(round * all, all);
+        std::sort(these.begin(), these.end());
+        QCOMPARE(these, cards);
+    }
+}
+
+void TestCommandLine::deckKeepsItsCardsThroughAnEdit_data()
+{
+    QTest::addColumn<quint64>("seed");
+    for (quint64 seed : {1, 2, 3, 4, 5})
+        QTest::addRow("seed %llu", seed) << seed;
+}
+
+void TestCommandLine::deckKeepsItsCardsThroughAnEdit()
+{
+    QFETCH(quint64, seed);
+    const QString file = path(QStringLiteral("edited-%1.tsv").arg(seed));
+    const QString deck = QStringLiteral("edited-%1").arg(seed);
+    const QByteArray header = "Deck '" + deck.toUtf8() + "' of [edited-" + QByteArray::number(seed) + "]: ";
+    writeFile(file, "A\tCommon\t1 cp\t3\nB\tRare\t2 cp\nC\tRare\t3 cp\t2\n");
+    const Run first =
+        runCli({"--table", file, "--deck", deck, "-n", "3", "-s", QString::number(seed), "-f", "tsv"});
+    QCOMPARE(first.status, 0);
+    const QByteArrayList dealt = itemsOf(first.out);
+
+    // B goes, C drops to one card, D comes in with two, A moves down: the
+    // cards dealt of A and C stay dealt, C's no more than it now has.
+    writeFile(file, "# edited\nC\tRare\t3 cp\nD\tCommon\t4 cp\t2\nA\tCommon\t1 cp\t3\n");
+    const qint64 a = 3 - dealt.count("A"), c = 1 - std::min<qint64>(1, dealt.count("C")), all = a + c + 2;
+    const Run check = runCli({"--check", file, "--deck", deck});
+    QCOMPARE(check.status, 0);
+    const QByteArrayList lines = check.out.split('\n');
+    QCOMPARE(lines[0], header + QByteArray::number(all) + " of 6 cards left, shuffled back 0 times");
+    QVERIFY2(lines[1].startsWith("  line 2: " + fraction(c, all)), lines[1]);
+    QVERIFY2(lines[1].contains(QByteArray::number(c) + " of 1 left  C | Rare | 3 cp"), lines[1]);
+    QVERIFY2(lines[2].startsWith("  line 3: " + fraction(2, all)), lines[2]);
+    QVERIFY2(lines[3].startsWith("  line 4: " + fraction(a, all)), lines[3]);
+
+    // The rest of the deck deals exactly the cards left, then all go back.
+    const Run rest = runCli({"--table", file, "--deck", deck, "-n", QString::number(all), "-f", "tsv"});
+    QCOMPARE(rest.status, 0);
+    const QByteArrayList next = itemsOf(rest.out);
+    QCOMPARE(next.count("A"), a);
+    QCOMPARE(next.count("C"), c);
+    QCOMPARE(next.count("D"), 2);
+    QCOMPARE(runCli({"--check", file, "--deck", deck}).out.split('\n').front(),
+             header + "6 of 6 cards left, shuffled back 1 time");
+}
+
+void TestCommandLine::deckFaultsAreReported_data()
+{
+    QTest::addColumn<QString>("deck");
+    QTest::addColumn<QByteArray>("file"); // the deck's file; "/" makes it a folder, which cannot be read
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("not a deck") << "faulty-0" << QByteArray("Copper bell\n")
+                                << "faulty-0.deck:1: not a deck of this program";
+    QTest::newRow("empty") << "faulty-1" << QByteArray() << "faulty-1.deck:1: not a deck of this program";
+    QTest::newRow("cut short") << "faulty-2" << QByteArray("Oddmentor deck 1\nshuffles 0")
+                               << "faulty-2.deck: cut short";
+    QTest::newRow("bad row") << "faulty-3" << QByteArray("Oddmentor deck 1\nshuffles 0\nabc 1\n")
+                             << "faulty-3.deck:3: not a row's key and the cards dealt of it";
+    QTest::newRow("a folder") << "faulty-4" << QByteArray("/") << "faulty-4.deck: ";
+}
+
+void TestCommandLine::deckFaultsAreReported()
+{
+    QFETCH(QString, deck);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    const QString folder = path(QStringLiteral("state/Quillhollow/Oddmentor/decks"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString at = folder + QLatin1Char('/') + deck + QStringLiteral(".deck");
+    if (file == "/")
+        QVERIFY(QDir().mkpath(at));
+    else
+        writeFile(at, file);
+
+    // Refused before any output, the file as it was; --shuffle starts afresh.
+    const Run refused = runCli({"--table", path("bells.tsv"), "--deck", deck});
+    QCOMPARE(refused.status, 2);
+    QVERIFY(refused.out.isEmpty());
+    QVERIFY2(refused.err.contains(error) && refused.err.contains(QLatin1String("--shuffle starts it afresh")),
+             qPrintable(refused.err));
+    if (file == "/") {
+        QVERIFY(QDir(at).removeRecursively());
+    } else {
+        QFile kept(at);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), file);
+    }
+    const Run afresh = runCli({"--table", path("bells.tsv"), "--deck", deck, "--shuffle", "-f", "tsv"});
+    QCOMPARE(afresh.status, 0);
+    QCOMPARE(runCli({"--check", path("bells.tsv"), "--deck", deck}).out.split('\n').front(),
+             "Deck '" + deck.toUtf8() + "' of [bells]: 9 of 10 cards left, shuffled back 0 times");
+}
+
+void TestCommandLine::deckThatCannotBeKeptPrintsNothing()
+{
+    // The decks folder is a file, so the deck cannot be written.
+    const QString state = path(QStringLiteral("blocked"));
+    QVERIFY(QDir().mkpath(state + QStringLiteral("/Quillhollow/Oddmentor")));
+    writeFile(state + QStringLiteral("/Quillhollow/Oddmentor/decks"), "in the way\n");
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const Run r = runCli({"--roll", "minerals", "--deck", "kept", "-n", "3"});
+    qputenv("XDG_STATE_HOME", path(QStringLiteral("state")).toUtf8());
+    QCOMPARE(r.status, 1);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY2(r.err.startsWith(QLatin1String("oddmentor: --deck 'kept': cannot keep the deck in ")),
+             qPrintable(r.err));
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <utility>
@@ -100,7 +101,9 @@ struct FakePlatform {
     FakeTablesFolder tables;
     FakeStore sessions;
     FakeCalendar calendar;
-    ui::Platform platform() { return {random, clock, dialogs, desktop, tables, sessions, calendar}; }
+    QTemporaryDir state; // the decks of tables dealt without repeats
+    QString decks = state.filePath(QStringLiteral("table-decks"));
+    ui::Platform platform() { return {random, clock, dialogs, desktop, tables, sessions, calendar, decks}; }
 };
 
 } // namespace testsupport

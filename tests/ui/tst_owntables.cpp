@@ -3,6 +3,7 @@
 // broken and dropped. Files live in a temporary folder; the tables folder is
 // one inside it, never the user's own.
 #include "catalogue.h"
+#include "deckshelf.h"
 #include "fakes.h"
 #include "menu.h"
 #include "owntables.h"
@@ -153,6 +154,9 @@ private slots:
     void yourOwnTables_data();
     void yourOwnTables();
     void lettersPastNine();
+    void decksDealEveryCardOnce_data();
+    void decksDealEveryCardOnce();
+    void deckFollowsAnEdit();
     void tallMenuGroupsFiles_data();
     void tallMenuGroupsFiles();
     void subfoldersAsSubmenus_data();
@@ -285,6 +289,25 @@ private:
     }
     QString native(const QString &name) const { return QDir::toNativeSeparators(path(name)); }
     void makeWindow();
+    // The Decks submenu's menu of the first table, as it shows on opening.
+    QMenu *firstDeck()
+    {
+        QMenu *decks = own()->menu()->findChild<QMenu *>(QStringLiteral("decksmen"));
+        QMenu *deck = decks && !decks->actions().isEmpty() ? decks->actions().first()->menu() : nullptr;
+        if (deck)
+            emit deck->aboutToShow();
+        return deck;
+    }
+    QString cardsLeft() { return firstDeck()->findChild<QAction *>(QStringLiteral("cardsleftmen"))->text(); }
+    // The items of the last count rows of the Item pane, without their ". ".
+    QStringList lastItems(int count)
+    {
+        QStringList lines = ui::paneText(pane("Text1")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        lines = lines.mid(lines.size() - count);
+        for (QString &line : lines)
+            line.chop(2);
+        return lines;
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakePlatform> m_fakes;
@@ -430,15 +453,16 @@ void TestOwnTables::entries()
     QTRY_COMPARE(entryTexts(), expected);
     QVERIFY(warnings().isEmpty());
 
-    // The menu ends with its commands, Close File while a file opened from
-    // elsewhere is loaded.
+    // The menu ends with its commands, Decks, and Close File while a file
+    // opened from elsewhere is loaded.
     const bool closable = std::any_of(opened.begin(), opened.end(),
                                       [](const QString &file) { return !file.startsWith("tables/"); });
     const QList<QAction *> actions = own()->menu()->actions();
-    QCOMPARE(actions.size(), 2 + expected.size() + 3 + (closable ? 1 : 0));
+    QCOMPARE(actions.size(), 2 + expected.size() + 4 + (closable ? 1 : 0));
     QVERIFY(actions[expected.size() + 2]->isSeparator());
     QCOMPARE(actions[expected.size() + 3]->text(), QStringLiteral("&Open Table File..."));
     QCOMPARE(actions[expected.size() + 4]->text(), QStringLiteral("Show Tables &Folder"));
+    QCOMPARE(actions[expected.size() + 5]->text(), QStringLiteral("&Decks"));
     if (closable)
         QCOMPARE(actions.last()->text(), QStringLiteral("&Close File"));
 }
@@ -760,9 +784,9 @@ void TestOwnTables::typingWhileFilesBreak()
     QVERIFY(QDir().mkpath(folder()));
     writeInPlace(folder() + "/a.tsv", "[A]\nRope\n");
     writeInPlace(path("b.tsv"), "[B]\nLamp\n");
-    m_menu =
-        std::make_unique<ui::Menu>(ui::Platform{m_fakes->random, m_fakes->clock, dialogs, m_fakes->desktop,
-                                                m_fakes->tables, m_fakes->sessions, m_fakes->calendar});
+    m_menu = std::make_unique<ui::Menu>(ui::Platform{m_fakes->random, m_fakes->clock, dialogs,
+                                                     m_fakes->desktop, m_fakes->tables, m_fakes->sessions,
+                                                     m_fakes->calendar, m_fakes->decks});
     m_menu->openTableFiles({path("b.tsv")});
     m_menu->show();
     m_menu->activateWindow();
@@ -1195,9 +1219,10 @@ void TestOwnTables::lettersPastNine()
 {
     QVERIFY(QDir().mkpath(folder()));
     QStringList expected;
-    // C, F, I and O close a file, show the folder, find a table and open a
-    // file; as many tables as the smallest screen shows in one menu.
-    const QString keys = "123456789ABDEGHJKLMNPQRSTUVWXYZ";
+    // C, D, F, I and O close a file, hold the decks, show the folder, find
+    // a table and open a file; as many tables as the smallest screen shows
+    // in one menu.
+    const QString keys = "123456789ABEGHJKLMNPQRSTUVWXYZ";
     for (int i = 1; i <= 15; ++i) {
         const QString name = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
         writeInPlace(folder() + '/' + name + ".tsv", "Row " + QByteArray::number(i) + '\n');
@@ -1732,3 +1757,116 @@ void TestOwnTables::helpNamesEverySuffix()
 
 QTEST_MAIN(TestOwnTables)
 #include "tst_owntables.moc"
+
+void TestOwnTables::decksDealEveryCardOnce_data()
+{
+    QTest::addColumn<QByteArray>("tsv");
+    QTest::addColumn<QStringList>("cards"); // every card, as items
+    QTest::addColumn<QString>("option");    // the batch size
+    QTest::addColumn<int>("restartAfter");  // batches before the window is made anew
+
+    QByteArray d20;
+    QStringList faces;
+    for (int i = 1; i <= 20; ++i) {
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+        faces << QStringLiteral("Face %1").arg(i);
+    }
+    QTest::newRow("d20, ten at a time") << d20 << faces << "Option3" << 1;
+    QTest::newRow("d20, five at a time") << d20 << faces << "Option2" << 3;
+    QTest::newRow("weights 3, 1, 2") << QByteArray("A\tCommon\t1 cp\t3\nB\tRare\t2 cp\nC\tRare\t3 cp\t2\n")
+                                     << QStringList{"A", "A", "A", "B", "C", "C"} << "Option2" << 2;
+}
+
+void TestOwnTables::decksDealEveryCardOnce()
+{
+    QFETCH(QByteArray, tsv);
+    QFETCH(QStringList, cards);
+    QFETCH(QString, option);
+    QFETCH(int, restartAfter);
+    QVERIFY(QDir().mkpath(folder()));
+    writeInPlace(folder() + "/deck.tsv", tsv);
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 deck"});
+    QAction *deal = firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"));
+    QVERIFY(!deal->isChecked());
+    deal->trigger();
+    QVERIFY(firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"))->isChecked());
+    QCOMPARE(cardsLeft(), QStringLiteral("%1 of %1 cards left").arg(cards.size()));
+
+    // Two whole decks, with the window made anew between batches; the
+    // scripted values deal cards from all over what is left.
+    const int batch = option == "Option3" ? 10 : 5;
+    QStringList dealt;
+    for (int b = 0; dealt.size() < 2 * cards.size(); ++b) {
+        if (b > 0 && b % restartAfter == 0) {
+            m_menu.reset();
+            makeWindow();
+            QTRY_COMPARE(entryTexts(), QStringList{"&1 deck"});
+        }
+        for (int i = 0; i < batch; ++i)
+            m_fakes->random.values.push_back(std::fmod(0.618034 * (b * batch + i), 1.0));
+        m_menu->findChild<QRadioButton *>(option)->click();
+        tableEntries().first()->trigger();
+        dealt += lastItems(batch);
+    }
+    std::sort(cards.begin(), cards.end());
+    for (int round = 0; round < 2; ++round) {
+        QStringList these = dealt.mid(round * cards.size(), cards.size());
+        std::sort(these.begin(), these.end());
+        QCOMPARE(these, cards);
+    }
+    const qsizetype shuffles = dealt.size() / cards.size();
+    QCOMPARE(cardsLeft(),
+             QStringLiteral("%1 of %2 cards left, shuffled back %3")
+                 .arg(cards.size() - dealt.size() % cards.size())
+                 .arg(cards.size())
+                 .arg(shuffles == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(shuffles)));
+}
+
+void TestOwnTables::deckFollowsAnEdit()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QByteArray d20;
+    for (int i = 1; i <= 20; ++i)
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    const QString file = folder() + "/deck.tsv";
+    writeInPlace(file, d20);
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 deck"});
+    firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"))->trigger();
+    m_menu->findChild<QRadioButton *>("Option2")->click();
+    tableEntries().first()->trigger(); // every value 0: the first card left each time
+    QCOMPARE(lastItems(5), (QStringList{"Face 1", "Face 2", "Face 3", "Face 4", "Face 5"}));
+
+    // Face 2 goes and Face 21 comes: the four cards dealt of the rows still
+    // there stay dealt. A reroll deals too.
+    QSignalSpy read(own(), &ui::OwnTables::fileRead);
+    writeInPlace(file, QByteArray(d20).replace("Face 2\tCommon\t1 cp\n", "") + "Face 21\tCommon\t1 cp\n");
+    QTRY_VERIFY(!read.isEmpty());
+    QCOMPARE(cardsLeft(), QStringLiteral("16 of 20 cards left"));
+    tableEntries().first()->trigger();
+    QCOMPARE(lastItems(5), (QStringList{"Face 6", "Face 7", "Face 8", "Face 9", "Face 10"}));
+    QCOMPARE(cardsLeft(), QStringLiteral("11 of 20 cards left"));
+
+    firstDeck()->findChild<QAction *>(QStringLiteral("shufflemen"))->trigger();
+    QCOMPARE(cardsLeft(), QStringLiteral("20 of 20 cards left"));
+
+    // A deck file that cannot be read deals nothing and says why.
+    const QString deck = m_fakes->decks + '/' + session::DeckShelf::nameFor(file, "deck") + ".deck";
+    writeInPlace(deck, "not a deck\n");
+    const QString before = ui::paneText(pane("Text1"));
+    tableEntries().first()->trigger();
+    QCOMPARE(ui::paneText(pane("Text1")), before);
+    QTRY_COMPARE(m_fakes->dialogs.shown.size(), 1);
+    QVERIFY2(
+        m_fakes->dialogs.shown.first().text.contains("The deck of deck cannot be read, so nothing was dealt"),
+        qPrintable(m_fakes->dialogs.shown.first().text));
+    QCOMPARE(cardsLeft(), QStringLiteral("The deck cannot be read"));
+
+    // Off, the deck is put away and the rows roll as before: with repeats.
+    firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"))->trigger();
+    QVERIFY(!QFile::exists(deck));
+    QVERIFY(!firstDeck()->findChild<QAction *>(QStringLiteral("shufflemen"))->isEnabled());
+    tableEntries().first()->trigger();
+    QCOMPARE(lastItems(5), QStringList(5, "Face 1"));
+}

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <functional>
@@ -23,15 +24,35 @@ struct RealDialogsWindow {
     QTemporaryDir temp;
     FakePlatform fakes;
     ui::QtDialogs dialogs;
+    QString tablesBelow; // the tables folder, below temp
     ui::Menu menu{[this] {
         fakes.desktop.folder = temp.path();
-        fakes.tables.folder = temp.filePath(QStringLiteral("tables"));
-        return ui::Platform{fakes.random, fakes.clock,    dialogs,       fakes.desktop,
-                            fakes.tables, fakes.sessions, fakes.calendar};
+        fakes.tables.folder = temp.filePath(tablesBelow);
+        return ui::Platform{fakes.random, fakes.clock,    dialogs,        fakes.desktop,
+                            fakes.tables, fakes.sessions, fakes.calendar, fakes.decks};
     }()};
-    RealDialogsWindow() { menu.show(); }
+    explicit RealDialogsWindow(QString below = QStringLiteral("tables")) : tablesBelow(std::move(below))
+    {
+        menu.show();
+    }
     void trigger(const char *action) { menu.findChild<QAction *>(QLatin1String(action))->trigger(); }
 };
+
+// The widest piece of a label's text that it cannot wrap within.
+int widestPiece(const QLabel *label)
+{
+    const QString text = label->text();
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    int widest = 0;
+    for (qsizetype from = 0, to = 0; from < text.size(); from = to) {
+        to = breaks.toNextBoundary();
+        if (to < 0)
+            to = text.size();
+        widest =
+            std::max(widest, label->fontMetrics().horizontalAdvance(text.sliced(from, to - from).trimmed()));
+    }
+    return widest;
+}
 
 } // namespace
 
@@ -45,6 +66,8 @@ private slots:
     void boxOverTheWindow();
     void longNameBoxFits_data();
     void longNameBoxFits();
+    void tablesFolderCopiesAsItIs_data();
+    void tablesFolderCopiesAsItIs();
 
 private:
     // Runs handle on the next modal dialog as soon as it is up.
@@ -219,18 +242,16 @@ void TestRealDialogs::longNameBoxFits()
         whenModal([&](QWidget *next) {
             auto *box = qobject_cast<QMessageBox *>(next);
             QVERIFY(box);
-            text = box->text().remove(QChar(0x200B));
+            text = box->text();
             boxWidth = box->frameGeometry().width();
             screenWidth = box->screen()->availableGeometry().width();
             auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
             labelWidth = label->width();
-            // The label wraps between words and at zero-width spaces, so it
-            // shows everything when its widest word fits across and its
-            // wrapped lines fit down.
-            static const QRegularExpression space(QStringLiteral("[\\s\u200b]+"));
-            for (const QString &word : label->text().split(space))
-                textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(word));
+            // The label wraps where the line-breaking rules allow, so it
+            // shows everything when its widest unbroken piece fits across
+            // and its wrapped lines fit down.
+            textWidth = widestPiece(label);
             QVERIFY(!label->hasHeightForWidth() || label->height() >= label->heightForWidth(label->width()));
             box->button(QMessageBox::Ok)->click();
         });
@@ -251,6 +272,56 @@ void TestRealDialogs::longNameBoxFits()
     if (!folder.isEmpty())
         QVERIFY2(text.contains(QDir::toNativeSeparators(window.fakes.desktop.folder + "/" + name + ".rtf")),
                  qPrintable(text));
+}
+
+void TestRealDialogs::tablesFolderCopiesAsItIs_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("showError"); // the file manager's failure; empty for none
+    QTest::newRow("Your Own Tables") << "yourtablesmen" << QString();
+    QTest::newRow("Show Tables Folder, no file manager") << "tablesfoldermen"
+                                                         << "xdg-open ended with exit status 3";
+}
+
+// The folder's path wraps in the box, and what is copied from the box is
+// the path itself: nothing added where it wraps.
+void TestRealDialogs::tablesFolderCopiesAsItIs()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, showError);
+    RealDialogsWindow window("Campaigns/The_Sunless_Citadel_and_all_its_halls/Tables_for_the_second_season/"
+                             "Quillhollow/Oddmentor/tables");
+    window.fakes.tables.showError = showError;
+    const QString folder = QDir::toNativeSeparators(window.fakes.tables.folder);
+
+    QString text, copied;
+    int labelWidth = 0, textWidth = 0, boxWidth = 0, screenWidth = 0;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        text = box->text();
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        labelWidth = label->width();
+        textWidth = widestPiece(label);
+        boxWidth = box->frameGeometry().width();
+        screenWidth = box->screen()->availableGeometry().width();
+        // What the referee gets who selects the whole text to copy it.
+        label->setSelection(0, int(label->text().size()));
+        copied = label->selectedText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    window.trigger(qPrintable(entry));
+    QTRY_VERIFY(!text.isEmpty());
+
+    QVERIFY2(text.contains(folder), qPrintable(text));
+    QVERIFY2(copied.contains(folder), qPrintable(copied));
+    QVERIFY2(!copied.contains(QChar(0x200B)), qPrintable(copied));
+    // The path wraps: every piece fits the label, and the box stays narrow.
+    QVERIFY2(textWidth <= labelWidth, qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(labelWidth)));
+    QVERIFY2(boxWidth <= screenWidth * 3 / 4,
+             qPrintable(QStringLiteral("%1 of %2").arg(boxWidth).arg(screenWidth)));
 }
 
 QTEST_MAIN(TestRealDialogs)

@@ -88,7 +88,7 @@ struct FolderPlatform {
     ui::Platform platform()
     {
         ui::Platform p = fakes.platform();
-        return {p.random, p.clock, p.dialogs, p.desktop, p.tables, store, fakes.calendar};
+        return {p.random, p.clock, p.dialogs, p.desktop, p.tables, store, fakes.calendar, fakes.decks};
     }
 };
 

@@ -539,8 +539,8 @@ void TestWindows::windows()
         menu.openTableFiles(paths);
         QMenu *tables = menu.findChild<ui::OwnTables *>()->menu();
         // Find Table and its line, the entries, the fault and its line, and
-        // the commands with Close File.
-        QTRY_COMPARE(tables->actions().size(), 2 + 4 + 2 + 4);
+        // the commands with Decks and Close File.
+        QTRY_COMPARE(tables->actions().size(), 2 + 4 + 2 + 5);
         QTRY_COMPARE(fakes.dialogs.shown.size(), 1); // the box about the broken file
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));
@@ -554,7 +554,7 @@ void TestWindows::windows()
         // The real message box, as the Help entry opens it.
         ui::QtDialogs dialogs;
         ui::Menu menu({fakes.random, fakes.clock, dialogs, fakes.desktop, fakes.tables, fakes.sessions,
-                       fakes.calendar});
+                       fakes.calendar, fakes.decks});
         menu.show();
         QVERIFY(QTest::qWaitForWindowExposed(&menu));
         bool seen = false;
