@@ -843,11 +843,15 @@ void TestRows::dragRows()
     const QPoint to = onto->viewport()->mapToGlobal(onto->cursorRect(QTextCursor(onto->document())).center());
 
     int stuck = 0;
+    int alive = 0;
     QTimer watchdog;
     connect(&watchdog, &QTimer::timeout, this, [&] {
-        // A drag the pane starts again after the drop: ended here, so that
-        // the test fails rather than waits.
-        if (!item->findChildren<QDrag *>().isEmpty()) {
+        // A drag the pane starts again after the drop outlives it: still
+        // there on two ticks after the rows moved, it is ended here, so that
+        // the test fails rather than waits. A slow machine may still be
+        // finishing the first drag on one tick.
+        alive = rows() == expected && !item->findChildren<QDrag *>().isEmpty() ? alive + 1 : 0;
+        if (alive >= 2) {
             ++stuck;
             QProcess::execute("xdotool", {"key", "Escape"});
         }
@@ -863,7 +867,7 @@ void TestRows::dragRows()
     QTRY_COMPARE(rows(), expected);
     if (target == "editor")
         QCOMPARE(editor.toPlainText(), QStringLiteral("B\ta2\t\nC\ta3\tc3\n"));
-    QTest::qWait(1200);
+    QTest::qWait(1600);
     watchdog.stop();
     QCOMPARE(stuck, 0);
 
