@@ -1,5 +1,6 @@
 #include "draw.h"
 
+#include "odds.h"
 #include "tablefile.h"
 
 #include <QHash>
@@ -110,7 +111,8 @@ std::optional<DicePrice> dicePrice(const Field &f)
     DicePrice d;
     d.prefix = f.text;
     for (const Part &part : f.parts) {
-        if (part.kind == Part::Kind::Table || (part.kind == Part::Kind::Dice && d.dice))
+        if (part.kind == Part::Kind::Table || part.kind == Part::Kind::Node
+            || (part.kind == Part::Kind::Dice && d.dice))
             return std::nullopt;
         if (part.kind == Part::Kind::Dice)
             d.dice = &part;
@@ -281,6 +283,7 @@ struct Weigher {
                 break;
             }
             case Part::Kind::Table: piece = item(part.table); break;
+            case Part::Kind::Node: tooMany = true; break; // weighed by odds.h instead
             }
             if (failed())
                 return {};
@@ -687,8 +690,23 @@ struct Draw::Weighing {
                 sure[i] = std::all_of(target.begin(), target.end(), [](char c) { return c == 1; });
                 continue;
             }
-            if (filter.isEmpty())
+            if (filter.isEmpty() || row.severalRows)
+                continue; // a count passes: its rows that do not are left out
+            if (row.language) {
+                QString why;
+                int line = 0;
+                const Exact chance = tables::passChance(*book, t, int(i) + 1, filter, why, line);
+                if (!why.isEmpty()) {
+                    error =
+                        QStringLiteral("the filter takes too much work: weighing line %1 of '%2' exactly: %3")
+                            .arg(line)
+                            .arg(tab.name, why);
+                    return;
+                }
+                p[i] = chance.value();
+                sure[i] = chance == Exact::of(1, 1);
                 continue;
+            }
             Passing kept;
             for (const bool price : {false, true}) {
                 const Field &f = price ? row.cost : row.scarcity;
@@ -753,7 +771,8 @@ int Draw::rowsThatCanPass() const
 
 void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &result)
 {
-    if (m_filter.isEmpty() || m_weighing->certain[std::size_t(table)][std::size_t(row - 1)]) {
+    if (m_filter.isEmpty() || m_weighing->certain[std::size_t(table)][std::size_t(row - 1)]
+        || m_book->tables()[std::size_t(table)].rows[std::size_t(row - 1)].severalRows) {
         tables::rollRow(*m_book, table, row, source, result);
         return;
     }
@@ -779,6 +798,12 @@ void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &res
 
 void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow)
 {
+    const auto [at, row] = pick(table, source, topRow);
+    rollRow(at, row, source, result);
+}
+
+std::pair<int, int> Draw::pick(int table, roller::RandomSource &source, int *topRow)
+{
     const auto &cumulative = m_weighing->cumulative[std::size_t(table)];
     const auto &pass = m_weighing->pass[std::size_t(table)];
     const long double unit = source.next() * cumulative.back();
@@ -792,9 +817,34 @@ void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int
         *topRow = int(k) + 1;
     const Row &row = m_book->tables()[std::size_t(table)].rows[k];
     if (row.standsFor >= 0)
-        rollFrom(row.standsFor, source, result, nullptr);
-    else
-        rollRow(table, int(k) + 1, source, result);
+        return pick(row.standsFor, source, nullptr);
+    return {table, int(k) + 1};
+}
+
+void Draw::nextRows(roller::RandomSource &source, std::vector<RowResult> &rows)
+{
+    static thread_local Result scratch;
+    rows.clear();
+    if (m_filter.isEmpty()) {
+        appendRows(*m_book, m_table, 0, source, rows, scratch);
+        return;
+    }
+    int top = 0;
+    const auto [table, row] = pick(m_table, source, &top);
+    if (m_book->tables()[std::size_t(table)].rows[std::size_t(row - 1)].severalRows) {
+        appendRows(*m_book, table, row, source, rows, scratch,
+                   [this](const Result &r) { return m_filter.accepts(r.scarcity, r.cost); });
+        return;
+    }
+    rollRow(table, row, source, scratch);
+    RowResult &out = rows.emplace_back();
+    out.item = scratch.item.toByteArray();
+    out.scarcity = scratch.scarcity.toByteArray();
+    out.cost = scratch.cost.toByteArray();
+    out.table = m_table;
+    out.row = top;
+    out.finalTable = table;
+    out.finalRow = row;
 }
 
 void Draw::next(roller::RandomSource &source, Result &result)

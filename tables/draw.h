@@ -3,6 +3,7 @@
 #pragma once
 
 #include "book.h"
+#include "rows.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -97,6 +98,10 @@ public:
 
     // Draws with repeats: any row may come up again.
     void next(roller::RandomSource &source, Result &result);
+    // Draws one result as rows (rows.h): the rows of a count that do not
+    // pass the filter are left out; a result of one row is drawn as next()
+    // draws it.
+    void nextRows(roller::RandomSource &source, std::vector<RowResult> &rows);
 
     // Draws count results with no row of the table twice; count must not be
     // more than rowsThatCanPass().
@@ -118,6 +123,8 @@ private:
     Draw(std::shared_ptr<Weighing> weighing, int table);
     long double passChance(int table, int row) const;
     void rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow);
+    // The row a filtered draw from table lands on, through rows standing for others.
+    std::pair<int, int> pick(int table, roller::RandomSource &source, int *topRow);
     void rollRow(int table, int row, roller::RandomSource &source, Result &result);
     Chance rowChance(int table, std::size_t index) const;
 

@@ -98,7 +98,10 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
     fuzz::check(error.error == QJsonParseError::NoError && json.isArray(), "JSON output does not parse", out);
     const QJsonArray array = json.array();
     const tables::Table &table = book.tables().front();
-    fuzz::check(array.size() == (rows ? std::min<qsizetype>(Count, table.rows.size()) : Count),
+    // A table of counts gives any number of rows a result, each from the
+    // table its count draws on.
+    const bool several = table.severalRows && !rows;
+    fuzz::check(several || array.size() == (rows ? std::min<qsizetype>(Count, table.rows.size()) : Count),
                 "JSON holds another number of results", out);
     std::vector<Result> results;
     for (const QJsonValue &value : array) {
@@ -108,6 +111,12 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
         fuzz::check(object.value(QLatin1String("category")).toString() == table.name,
                     "JSON names another table", out);
         const int row = object.value(QLatin1String("row")).toInt();
+        if (several) {
+            results.push_back({object.value(QLatin1String("item")).toString().toUtf8(),
+                               object.value(QLatin1String("scarcity")).toString().toUtf8(),
+                               object.value(QLatin1String("cost")).toString().toUtf8()});
+            continue;
+        }
         fuzz::check(row >= 1 && row <= int(table.rows.size()), "a JSON result from no row", out);
         if (rows)
             rows->push_back(row);
@@ -124,10 +133,10 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
 void checkTsv(const std::vector<Result> &results, const QByteArray &out)
 {
     QList<QByteArray> lines = out.split('\n');
-    fuzz::check(lines.size() == Count + 2 && lines.last().isEmpty(), "TSV holds another number of lines",
-                out);
+    fuzz::check(lines.size() == qsizetype(results.size()) + 2 && lines.last().isEmpty(),
+                "TSV holds another number of lines", out);
     fuzz::check(lines.first() == "item\tscarcity\tcost", "TSV without its header", out);
-    for (int i = 0; i < Count; ++i) {
+    for (int i = 0; i < int(results.size()); ++i) {
         const QByteArray &line = lines[i + 1];
         fuzz::check(line
                         == results[std::size_t(i)][0] + '\t' + results[std::size_t(i)][1] + '\t'
@@ -188,7 +197,8 @@ void checkFiltered(const Book &book, const QByteArray &file)
         return;
     }
     const QJsonArray array = QJsonDocument::fromJson(run.out).array();
-    fuzz::check(array.size() == Count, "a filtered roll gave another number of results", run.out);
+    fuzz::check(book.tables().front().severalRows || array.size() == Count,
+                "a filtered roll gave another number of results", run.out);
     const auto least = tables::copperValue("1 cp"), most = tables::copperValue("5 gp");
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
