@@ -727,12 +727,7 @@ static void drawResults(tables::Draw &draw, roller::RandomSource &source, int co
         for (int i = 0; i < count && !enough(); ++i) {
             draw.nextRows(source, rows);
             for (const tables::RowResult &r : rows) {
-                view.item = r.item;
-                view.scarcity = r.scarcity;
-                view.cost = r.cost;
-                view.row = r.row;
-                view.finalTable = r.finalTable;
-                view.finalRow = r.finalRow;
+                tables::viewRow(r, view);
                 take(view);
             }
         }

@@ -582,6 +582,22 @@ void appendBytes(QByteArray &out, const char *bytes, qsizetype n)
     std::memcpy(out.data() + at, bytes, std::size_t(n));
 }
 
+// Appends the decimal digits of value.
+void appendNumber(QByteArray &out, std::int64_t value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits, *at = end;
+    const bool negative = value < 0;
+    std::uint64_t v = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        *--at = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--at = '-';
+    appendBytes(out, at, end - at);
+}
+
 // Appends the decimal digits of a dice roll.
 void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
 {
@@ -594,18 +610,7 @@ void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
     case '*': sum *= part.operand; break;
     default: break;
     }
-    char digits[24];
-    char *end = digits + sizeof digits;
-    char *at = end;
-    const bool negative = sum < 0;
-    std::uint64_t value = negative ? std::uint64_t(-sum) : std::uint64_t(sum);
-    do {
-        *--at = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    if (negative)
-        *--at = '-';
-    appendBytes(out, at, end - at);
+    appendNumber(out, sum);
 }
 
 const Row &drawRow(const Book &book, int table, roller::RandomSource &source, int *number = nullptr)
@@ -826,6 +831,97 @@ int categoryNamed(const QString &text)
         return all;
     }();
     return int(names.indexOf(nameKey(text))) + 1;
+}
+
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn)
+{
+    drawn.resize(table.rows.size(), 0);
+    int row = 0;
+    do
+        row = table.weights.rowFor(source.next());
+    while (drawn[std::size_t(row - 1)]);
+    drawn[std::size_t(row - 1)] = 1;
+    return row;
+}
+
+void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take)
+{
+    for (const Part &part : parts) {
+        if (part.kind == Part::Kind::Table) {
+            take(part.table);
+        } else if (part.kind == Part::Kind::Node) {
+            const Node &node = book.node(part);
+            if (node.kind == Node::Kind::Count)
+                take(node.table);
+            for (const std::vector<Part> &body : node.bodies)
+                tablesRolledBy(book, body, take);
+        }
+    }
+}
+
+void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
+                Variables &vars)
+{
+    const auto number = [&](int v) {
+        return vars.set[std::size_t(v)] ? vars.number[std::size_t(v)] : std::int64_t(0);
+    };
+    switch (node.kind) {
+    case Node::Kind::Number: appendNumber(out, rollDiceExpr(node.number, source, number)); break;
+    case Node::Kind::Count: {
+        const std::int64_t count = rollDiceExpr(node.number, source, number);
+        // Each draw starts from the variables as they are here, and what it
+        // sets is forgotten after it: the draws are alike.
+        const Variables before = vars;
+        std::vector<char> drawn;
+        const Table &table = book.tables()[std::size_t(node.table)];
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (i > 0)
+                appendBytes(out, ", ", 2);
+            appendItem(book, node.table, source, out, vars,
+                       node.unique ? drawUnique(table, source, drawn) : 0);
+            vars = before;
+        }
+        break;
+    }
+    case Node::Kind::Choice: {
+        const std::uint64_t pick = std::min<std::uint64_t>(
+            std::uint64_t(source.next() * double(node.totalWeight)), node.totalWeight - 1);
+        std::uint64_t below = 0;
+        std::size_t option = 0;
+        while (option + 1 < node.weights.size() && pick >= below + node.weights[option])
+            below += node.weights[option++];
+        appendParts(book, node.bodies[option], source, out, vars);
+        break;
+    }
+    case Node::Kind::Set: {
+        QByteArray value;
+        appendParts(book, node.bodies[0], source, value, vars);
+        const std::size_t v = std::size_t(node.variable);
+        vars.number[v] = numberOf(value);
+        vars.set[v] = 1;
+        if (!node.silent)
+            appendBytes(out, value.constData(), value.size());
+        vars.text[v] = std::move(value);
+        break;
+    }
+    case Node::Kind::Get:
+        if (vars.set[std::size_t(node.variable)])
+            appendBytes(out, vars.text[std::size_t(node.variable)].constData(),
+                        vars.text[std::size_t(node.variable)].size());
+        break;
+    case Node::Kind::If: {
+        bool yes;
+        if (node.variable >= 0) {
+            const std::size_t v = std::size_t(node.variable);
+            static const QByteArray nothing;
+            yes = holds(node, 0, vars.set[v] ? &vars.text[v] : &nothing);
+        } else {
+            yes = holds(node, rollDiceExpr(node.number, source, number), nullptr);
+        }
+        appendParts(book, node.bodies[yes ? 0 : 1], source, out, vars);
+        break;
+    }
+    }
 }
 
 } // namespace tables

@@ -6,6 +6,7 @@
 // in formats/ and come down here once, through compileBook.
 #pragma once
 
+#include "field.h"
 #include "language.h"
 #include "randomsource.h"
 #include "roller.h"
@@ -25,28 +26,6 @@ namespace tables {
 
 inline constexpr int MaxDepth = 16; // tables in the longest chain of references
 inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
-
-// One piece of a field: literal text, a dice roll, a roll on a table, or
-// one of the constructs of language.h (a count, a choice, a variable, a
-// condition, a roll beyond NdM+K). Its members are ordered to pack it into
-// 48 bytes: a file may hold millions of parts.
-struct Part {
-    enum class Kind : char { Text, Dice, Table, Node } kind = Kind::Text;
-    char op = 0;              // Kind::Dice: 0, '+', '-' or '*'
-    int table = -1;           // Kind::Table: index into Book::tables(); Kind::Node: into Book::nodes()
-    QByteArray text;          // Kind::Text; for Kind::Table and Kind::Node, the brace's text as written
-    int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
-    std::int64_t operand = 0;
-};
-
-// A field as written, compiled. A field that rolls nothing keeps its text
-// whole and has no parts, so plain rows cost nothing to load or roll.
-struct Field {
-    QByteArray text;         // the field, when it rolls nothing
-    std::vector<Part> parts; // the pieces of a field that rolls something
-    bool isPlain() const { return parts.empty(); }
-    QByteArray plainText() const { return text; }
-};
 
 struct Row {
     Field item, scarcity, cost; // cost is "--" when the file leaves it empty
@@ -115,6 +94,23 @@ Loaded compileBook(const TextFile &text, const QString &firstName);
 
 // A book of the seven built-in tables alone.
 std::shared_ptr<const Book> builtInBook();
+
+// A row of table not yet in drawn, drawn by weight and marked there.
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn);
+
+// Rolling: the parts of a field or a body
+// appended to out, the variables of the result in vars.
+void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
+                 QByteArray &out, Variables &vars);
+void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
+                Variables &vars);
+// Calls take(table) for every table the parts roll on, inside the
+// constructs too.
+void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take);
+
+// The item of one row drawn from table (row, when not 0, is the row drawn).
+void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out, Variables &vars,
+                int row = 0);
 
 // One rolled result: the three fields of the row it finally became, with
 // every roll inside them done. A field that rolled nothing is the row's own

@@ -1,7 +1,7 @@
 #include "language.h"
 
-#include "book.h"
 #include "roller.h"
+#include "tablefile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,17 +41,6 @@ qsizetype closingBrace(QByteArrayView text, qsizetype open)
     return -1;
 }
 
-int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn)
-{
-    drawn.resize(table.rows.size(), 0);
-    int row = 0;
-    do
-        row = table.weights.rowFor(source.next());
-    while (drawn[std::size_t(row - 1)]);
-    drawn[std::size_t(row - 1)] = 1;
-    return row;
-}
-
 namespace {
 
 // Where c first stands outside any inner brace and unescaped; -1 when nowhere.
@@ -82,28 +71,6 @@ QList<QByteArrayView> options(QByteArrayView text)
     }
     out << text.sliced(from);
     return out;
-}
-
-void appendBytes(QByteArray &out, const char *bytes, qsizetype n)
-{
-    const qsizetype at = out.size();
-    out.resize(at + n);
-    std::memcpy(out.data() + at, bytes, std::size_t(n));
-}
-
-void appendNumber(QByteArray &out, std::int64_t value)
-{
-    char digits[24];
-    char *end = digits + sizeof digits, *at = end;
-    const bool negative = value < 0;
-    std::uint64_t v = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
-    do {
-        *--at = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (negative)
-        *--at = '-';
-    appendBytes(out, at, end - at);
 }
 
 struct Comparison {
@@ -619,86 +586,6 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
         }
     }
     return true;
-}
-
-void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take)
-{
-    for (const Part &part : parts) {
-        if (part.kind == Part::Kind::Table) {
-            take(part.table);
-        } else if (part.kind == Part::Kind::Node) {
-            const Node &node = book.node(part);
-            if (node.kind == Node::Kind::Count)
-                take(node.table);
-            for (const std::vector<Part> &body : node.bodies)
-                tablesRolledBy(book, body, take);
-        }
-    }
-}
-
-void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
-                Variables &vars)
-{
-    const auto number = [&](int v) {
-        return vars.set[std::size_t(v)] ? vars.number[std::size_t(v)] : std::int64_t(0);
-    };
-    switch (node.kind) {
-    case Node::Kind::Number: appendNumber(out, rollDiceExpr(node.number, source, number)); break;
-    case Node::Kind::Count: {
-        const std::int64_t count = rollDiceExpr(node.number, source, number);
-        // Each draw starts from the variables as they are here, and what it
-        // sets is forgotten after it: the draws are alike.
-        const Variables before = vars;
-        std::vector<char> drawn;
-        const Table &table = book.tables()[std::size_t(node.table)];
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (i > 0)
-                appendBytes(out, ", ", 2);
-            appendItem(book, node.table, source, out, vars,
-                       node.unique ? drawUnique(table, source, drawn) : 0);
-            vars = before;
-        }
-        break;
-    }
-    case Node::Kind::Choice: {
-        const std::uint64_t pick = std::min<std::uint64_t>(
-            std::uint64_t(source.next() * double(node.totalWeight)), node.totalWeight - 1);
-        std::uint64_t below = 0;
-        std::size_t option = 0;
-        while (option + 1 < node.weights.size() && pick >= below + node.weights[option])
-            below += node.weights[option++];
-        appendParts(book, node.bodies[option], source, out, vars);
-        break;
-    }
-    case Node::Kind::Set: {
-        QByteArray value;
-        appendParts(book, node.bodies[0], source, value, vars);
-        const std::size_t v = std::size_t(node.variable);
-        vars.number[v] = numberOf(value);
-        vars.set[v] = 1;
-        if (!node.silent)
-            appendBytes(out, value.constData(), value.size());
-        vars.text[v] = std::move(value);
-        break;
-    }
-    case Node::Kind::Get:
-        if (vars.set[std::size_t(node.variable)])
-            appendBytes(out, vars.text[std::size_t(node.variable)].constData(),
-                        vars.text[std::size_t(node.variable)].size());
-        break;
-    case Node::Kind::If: {
-        bool yes;
-        if (node.variable >= 0) {
-            const std::size_t v = std::size_t(node.variable);
-            static const QByteArray nothing;
-            yes = holds(node, 0, vars.set[v] ? &vars.text[v] : &nothing);
-        } else {
-            yes = holds(node, rollDiceExpr(node.number, source, number), nullptr);
-        }
-        appendParts(book, node.bodies[yes ? 0 : 1], source, out, vars);
-        break;
-    }
-    }
 }
 
 } // namespace tables

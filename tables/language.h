@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dice.h"
+#include "field.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace tables {
-
-struct Part;
 
 struct Node {
     enum class Kind : char { Number, Count, Choice, Set, Get, If } kind = Kind::Number;
@@ -65,8 +64,6 @@ bool holds(const Node &node, std::int64_t left, const QByteArray *leftText);
 // The text of a compare as written: "≥".
 QByteArray compareText(Node::Compare compare);
 
-class Book;
-
 // Compiles the text inside braces into parts, once every table of the book
 // is known: a name of a table first (so every file that named a table
 // keeps rolling on it), then the constructs above.
@@ -108,25 +105,7 @@ bool foreignBraceIsLanguage(QByteArrayView inner, const std::function<int(const 
 // ones skipped; -1 when none does.
 qsizetype closingBrace(QByteArrayView text, qsizetype open);
 
-struct Table;
-// A row of table not yet in drawn, drawn by weight and marked there.
-int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn);
-
 inline constexpr int MaxCount = 1000; // draws of one count
 inline constexpr int MaxNesting = 16; // braces inside braces
-
-// Rolling (book.cpp and language.cpp): the parts of a field or a body
-// appended to out, the variables of the result in vars.
-void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
-                 QByteArray &out, Variables &vars);
-void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
-                Variables &vars);
-// Calls take(table) for every table the parts roll on, inside the
-// constructs too.
-void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take);
-
-// The item of one row drawn from table (row, when not 0, is the row drawn).
-void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out, Variables &vars,
-                int row = 0);
 
 } // namespace tables

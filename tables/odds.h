@@ -6,8 +6,8 @@
 #pragma once
 
 #include "book.h"
-#include "draw.h"
 #include "exact.h"
+#include "filter.h"
 
 #include <QString>
 

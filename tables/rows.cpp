@@ -53,6 +53,7 @@ void appendRows(const Book &book, int table, int top, roller::RandomSource &sour
         out.row = top;
         out.finalTable = at;
         out.finalRow = number;
+        out.rolled = scratch.rolled;
         return;
     }
     // Each row of the count is a result of its own, with its own variables.
@@ -64,6 +65,17 @@ void appendRows(const Book &book, int table, int top, roller::RandomSource &sour
         const int pick = count.unique ? drawUnique(target, source, drawn) : 0;
         appendRows(book, count.table, pick, source, rows, scratch, keep);
     }
+}
+
+void viewRow(const RowResult &row, Result &view)
+{
+    view.item = row.item;
+    view.scarcity = row.scarcity;
+    view.cost = row.cost;
+    view.row = row.row;
+    view.finalTable = row.finalTable;
+    view.finalRow = row.finalRow;
+    view.rolled = row.rolled;
 }
 
 void rollRows(const Book &book, int table, roller::RandomSource &source, std::vector<RowResult> &rows)

@@ -19,7 +19,12 @@ struct RowResult {
     int table = -1; // the table one draw of which gave this row: rolled again, it rerolls this row alone
     int row = 0;    // that table's row drawn, 1 to rowCount
     int finalTable = -1, finalRow = 0; // the row it finally became, after rows standing for rows
+    bool rolled = false;               // a field of it was rolled, as Result::rolled
 };
+
+// row as a Result that views its fields (valid while row lives), for what
+// takes results one at a time.
+void viewRow(const RowResult &row, Result &view);
 
 // Whether one result of table can be other than exactly one row.
 bool severalRows(const Book &book, int table);

@@ -168,6 +168,8 @@ private slots:
     void deckFaultsAreReported();
     void deckThatCannotBeKeptPrintsNothing();
     void countsPrintEveryRow();
+    void countRowsAlikeInEveryFormat();
+    void uniqueGivesACountsRowsFiltered();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -1104,6 +1106,49 @@ void TestCommandLine::countsPrintEveryRow()
     const Run none = runCli({"--table", path(QStringLiteral("three.tsv")), "-n", "5", "--min-cost", "7gp"});
     QCOMPARE(none.status, 0);
     QCOMPARE(none.out.count("Opal"), 0); // no gem passes: the results are empty, not drawn for ever
+}
+
+void TestCommandLine::countRowsAlikeInEveryFormat()
+{
+    // A table of counts whose own rows roll: each such row printed as it
+    // came up, in JSON and text as in TSV, not its first roll again.
+    writeFile(path(QStringLiteral("sacks.tsv")),
+              "{1d6*10} gp in a sack\tCommon\t{1d6*10} gp\n{2 Gems}\n[Gems]\nOpal\tRare\t{1d6} gp\n");
+    const QStringList args{"--table", path(QStringLiteral("sacks.tsv")), "-n", "40", "-s", "7", "-f"};
+    const Run tsv = runCli(args + QStringList{"tsv"});
+    const Run json = runCli(args + QStringList{"json"});
+    const Run text = runCli(args + QStringList{"text"});
+    QCOMPARE(tsv.status, 0);
+    QStringList fromJson{"item\tscarcity\tcost"};
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.out).array()) {
+        const QJsonObject o = v.toObject();
+        fromJson << o.value("item").toString() + '\t' + o.value("scarcity").toString() + '\t'
+                + o.value("cost").toString();
+    }
+    const QStringList lines = QString::fromUtf8(tsv.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(fromJson, lines);
+    QVERIFY(QSet<QString>(lines.begin(), lines.end()).size() > 6); // the sacks differ from roll to roll
+    for (const QString &line : lines.mid(1))
+        QVERIFY2(text.out.contains(line.section('\t', 0, 0).toUtf8() + "  "), qPrintable(line));
+}
+
+void TestCommandLine::uniqueGivesACountsRowsFiltered()
+{
+    // Without repeats, a count line drawn once still gives its rows one by
+    // one, each passing the filter on its own, never one line of them all.
+    writeFile(path(QStringLiteral("once.tsv")),
+              "{3 Gems}\nRope\tCommon\t1 sp\n[Gems]\nOpal\tRare\t{1d6} gp\nJet\tRare\t2 gp\n");
+    for (int seed = 1; seed <= 20; ++seed) {
+        const Run run = runCli({"--table", path(QStringLiteral("once.tsv")), "-u", "-n", "2", "-s",
+                                QString::number(seed), "-f", "tsv", "--max-cost", "3gp"});
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n').mid(1, run.out.count('\n') - 1);
+        QCOMPARE(lines.count("Rope\tCommon\t1 sp"), 1);
+        QVERIFY(lines.size() >= 1 && lines.size() <= 4);
+        static const QRegularExpression gem(QStringLiteral("^(Opal\tRare\t[123]|Jet\tRare\t2) gp$"));
+        for (const QByteArray &line : lines)
+            QVERIFY2(line.startsWith("Rope") || gem.match(QString::fromUtf8(line)).hasMatch(), line);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

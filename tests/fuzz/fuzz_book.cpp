@@ -214,17 +214,32 @@ void checkFiltered(const std::shared_ptr<const Book> &book)
     tables::Draw draw(book, 0, filter);
     if (!draw.error().isEmpty())
         return;
-    roller::Xoshiro256 source(3);
-    tables::Result result;
-    for (int i = 0; i < 8; ++i) {
-        draw.next(source, result);
+    const auto check = [&](const tables::Result &result) {
         if (!wanted.isEmpty())
             fuzz::check(folded(result.scarcity) == folded(wanted.toUtf8()),
                         "a filtered result of another scarcity", result.scarcity.toByteArray());
         const std::optional<tables::Copper> cost = tables::copperValue(result.cost);
         fuzz::check(cost && *cost <= *filter.maxCost, "a filtered result over its price",
                     result.cost.toByteArray());
+    };
+    roller::Xoshiro256 source(3);
+    tables::Result result;
+    std::vector<tables::RowResult> rows;
+    for (int i = 0; i < 8; ++i) {
+        // A result of several rows passes row by row.
+        if (draw.table().severalRows) {
+            draw.nextRows(source, rows);
+            for (const tables::RowResult &row : rows) {
+                tables::viewRow(row, result);
+                check(result);
+            }
+        } else {
+            draw.next(source, result);
+            check(result);
+        }
     }
+    // Without repeats, a count line's rows pass one by one too.
+    draw.unique(source, draw.rowsThatCanPass(), check);
 }
 
 // A source that walks every path of random values: each value the middle of

@@ -246,7 +246,7 @@ void checkGroupedTotal(const QByteArray &file, const std::vector<Result> &result
     const QByteArray copper = (sum.whole.isEmpty() ? QByteArray("0") : sum.whole)
         + (sum.fraction.isEmpty() ? QByteArray() : "." + sum.fraction);
     fuzz::check(total.value(QLatin1String("copper")).toString().toUtf8() == copper
-                    && total.value(QLatin1String("results")).toInteger() == Count
+                    && total.value(QLatin1String("results")).toInteger() == qint64(results.size())
                     && total.value(QLatin1String("withoutPrice")).toInteger() == oneByOne.withoutPrice(),
                 "--total differs from the results added one by one", run.out);
 }
@@ -287,10 +287,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t rowCount = loaded.book->tables().front().rows.size();
     const fuzz::CliRun unique = roll(file, "json", int(std::min<std::size_t>(Count, rowCount)), true);
     fuzz::check(unique.status == cli::Success, "--unique refused a count the table allows", unique.err);
-    std::vector<int> rows;
-    readJson(*loaded.book, unique.out, &rows);
-    fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
-                unique.out);
+    if (loaded.book->tables().front().severalRows) {
+        // A count line drawn once gives its rows, from the table it counts.
+        readJson(*loaded.book, unique.out);
+    } else {
+        std::vector<int> rows;
+        readJson(*loaded.book, unique.out, &rows);
+        fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
+                    unique.out);
+    }
 
     // Every table of the file, weighed, in proportion to the file: each row
     // once, with its chance, and the built-in tables (24 KB) once at most.
