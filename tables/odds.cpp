@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <utility>
 
 namespace tables {
 namespace {
@@ -397,17 +399,36 @@ struct Walker {
         table = savedTable;
     }
 
-    // One result of t, its rows drawn by weight alone.
+    // One result of t, its rows drawn by weight alone. Rows standing for
+    // rows of other tables can lead to a table by more ways than can be
+    // walked one by one: the chance of reaching each table is summed over
+    // every way there first, parents before the tables they lead to, so
+    // each table is walked once.
     void results(int t, const Exact &p)
     {
-        const Table &tab = book.tables()[std::size_t(t)];
-        const std::uint64_t total = std::uint64_t(tab.weights.totalWeight());
-        for (std::size_t i = 0; i < tab.rows.size() && !failed; ++i) {
-            const Exact share = times(p, Exact::of(tab.rows[i].weight, total));
-            if (tab.rows[i].standsFor >= 0)
-                results(tab.rows[i].standsFor, share);
-            else
-                result(t, int(i) + 1, share);
+        std::vector<int> order; // each table after every table it leads to
+        std::vector<char> seen(book.tables().size(), 0);
+        const std::function<void(int)> visit = [&](int u) {
+            if (std::exchange(seen[std::size_t(u)], 1))
+                return;
+            for (const Row &row : book.tables()[std::size_t(u)].rows)
+                if (row.standsFor >= 0)
+                    visit(row.standsFor);
+            order.push_back(u);
+        };
+        visit(t);
+        std::map<int, Exact> reach{{t, p}};
+        for (auto u = order.rbegin(); u != order.rend() && !failed; ++u) {
+            const Exact here = reach[*u];
+            const Table &tab = book.tables()[std::size_t(*u)];
+            const std::uint64_t total = std::uint64_t(tab.weights.totalWeight());
+            for (std::size_t i = 0; i < tab.rows.size() && !failed; ++i) {
+                const Exact share = times(here, Exact::of(tab.rows[i].weight, total));
+                if (const int target = tab.rows[i].standsFor; target >= 0)
+                    reach[target] = plus(reach[target], share);
+                else
+                    result(*u, int(i) + 1, share);
+            }
         }
     }
 };
