@@ -235,9 +235,10 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
         why = QStringLiteral("braces nest deeper than %1").arg(MaxNesting);
         return false;
     }
-    const QByteArrayView t = trimmed(inner);
+    // inner may view the very text of part this replaces: copied first.
+    part.text = trimmed(inner).toByteArray();
+    const QByteArrayView t = part.text;
     const QString shown = QStringLiteral("{%1}").arg(QString::fromUtf8(t));
-    part.text = t.toByteArray();
     if (t.isEmpty()) {
         why = QStringLiteral("'{}' rolls nothing: put a dice roll or a table name inside");
         return false;

@@ -1,6 +1,7 @@
 #include "odds.h"
 
 #include <QHash>
+#include <QList>
 
 #include <algorithm>
 #include <functional>
@@ -14,7 +15,7 @@ namespace {
 // text for one not set), the text of the field being made and the scarcity
 // made before it, and its chance.
 struct World {
-    std::vector<QByteArray> variables;
+    QList<QByteArray> variables; // shared by ways until one of them sets a variable
     QByteArray text, scarcity;
     Exact p;
 };
@@ -66,10 +67,7 @@ struct Walker {
         return c;
     }
 
-    std::vector<QByteArray> fresh() const
-    {
-        return std::vector<QByteArray>(std::size_t(book.variableNames().size()));
-    }
+    QList<QByteArray> fresh() const { return QList<QByteArray>(book.variableNames().size()); }
 
     // Ways that differ in nothing but their chance become one.
     void merge(Worlds &worlds)
@@ -77,11 +75,15 @@ struct Walker {
         if (worlds.size() < 2)
             return;
         QHash<QByteArray, std::size_t> at;
+        at.reserve(qsizetype(worlds.size()));
         Worlds out;
+        out.reserve(worlds.size());
+        QByteArray key;
         for (World &w : worlds) {
-            QByteArray key = w.text + '\0' + w.scarcity;
-            for (const QByteArray &v : w.variables)
-                key += (v.isNull() ? QByteArray("\1") : '\2' + v) + '\0';
+            key.resize(0);
+            key.append(w.text).append('\0').append(w.scarcity);
+            for (const QByteArray &v : std::as_const(w.variables))
+                key.append(v.isNull() ? '\1' : '\2').append(v).append('\0');
             if (const auto known = at.constFind(key); known != at.constEnd()) {
                 out[*known].p = plus(out[*known].p, w.p);
             } else {
@@ -102,7 +104,7 @@ struct Walker {
             }
         qint64 budget = MaxFilterWork - work;
         const auto valueOf = [&](int v) {
-            const QByteArray &text = w.variables[std::size_t(v)];
+            const QByteArray &text = w.variables.at(v);
             return text.isNull() ? std::int64_t(0) : numberOf(text);
         };
         if (!diceDistribution(expr, valueOf, budget, out)) {
@@ -155,12 +157,19 @@ struct Walker {
     {
         for (const Part &part : parts) {
             Worlds out;
+            out.reserve(worlds.size());
             for (World &w : worlds) {
-                if (failed)
+                // Each way is carried through each part, copied and merged:
+                // twice what making it costs, so a field of many parts
+                // costs as many times its ways.
+                if (failed || !spend(2 * w.text.size() + 64))
                     return {};
                 step(part, std::move(w), wantText, out);
             }
-            merge(out);
+            // Alike ways are merged where a part branched; merging is only
+            // to keep them few, so a part that did not branch skips it.
+            if (out.size() > worlds.size())
+                merge(out);
             worlds = std::move(out);
         }
         return worlds;
@@ -248,13 +257,13 @@ struct Walker {
                 r.text = w.text;
                 if (wantText && !node.silent)
                     r.text += value;
-                r.variables[std::size_t(node.variable)] = std::move(value);
+                r.variables[node.variable] = std::move(value);
                 out.push_back(std::move(r));
             }
             return;
         }
         case Node::Kind::Get: {
-            const QByteArray &value = w.variables[std::size_t(node.variable)];
+            const QByteArray &value = w.variables.at(node.variable);
             if (figure) {
                 figure->reached = plus(figure->reached, w.p);
                 if (value.isNull())
@@ -279,7 +288,7 @@ struct Walker {
                 figure->reached = plus(figure->reached, w.p);
             if (node.variable >= 0) {
                 static const QByteArray nothing;
-                const QByteArray &value = w.variables[std::size_t(node.variable)];
+                const QByteArray &value = w.variables.at(node.variable);
                 branch(holds(node, 0, value.isNull() ? &nothing : &value), w.p);
                 return;
             }
@@ -309,11 +318,13 @@ struct Walker {
             return {std::move(w)};
         Worlds out;
         const std::uint64_t total = std::uint64_t(tab.weights.totalWeight());
-        for (const Row &row : tab.rows) {
+        for (std::size_t i = 0; i < tab.rows.size(); ++i) {
+            const Row &row = tab.rows[i];
             if (failed || !spend(0))
                 return {};
-            World v = w;
-            v.p = times(w.p, Exact::of(row.weight, total));
+            const Exact p = times(w.p, Exact::of(row.weight, total));
+            World v = i + 1 == tab.rows.size() ? std::move(w) : w; // the last row takes it
+            v.p = p;
             if (row.standsFor >= 0) {
                 for (World &r : item(row.standsFor, std::move(v), wantText))
                     out.push_back(std::move(r));
@@ -321,7 +332,13 @@ struct Walker {
             }
             if (wantText)
                 v.text += row.item.text;
-            for (World &r : parts(row.item.parts, {std::move(v)}, wantText))
+            if (row.item.isPlain()) {
+                out.push_back(std::move(v));
+                continue;
+            }
+            Worlds one;
+            one.push_back(std::move(v));
+            for (World &r : parts(row.item.parts, std::move(one), wantText))
                 out.push_back(std::move(r));
         }
         merge(out);
