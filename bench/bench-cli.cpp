@@ -130,6 +130,30 @@ void tableFigures(const QTemporaryDir &dir)
                     perSecond(r.ms), format, r.ratio);
     }
 
+    // A hoard: coins a variable prices, gems by a count of whole rows, art
+    // by a count that may be 0, a choice, and a condition on a roll that
+    // now and then gives a magic item. A million results, and its --check.
+    const QString hoardFile = dir.filePath(QStringLiteral("hoard.tsv"));
+    writeFile(
+        hoardFile,
+        "[Hoard]\n{$gp=2d6*100} gold pieces\tCommon\t{$gp} gp\t3\n{1d4 Gems}\t\t\t3\n{1d4-1 Art}\t\t\t2\n"
+        "{set $d=1d20}{if $d >= 18: {Magic}|a chest of {$c=2d6*10} gp}\t{if $d >= 18: Rare|Common}\t"
+        "{if $d >= 18: 500 gp|{$c} gp}\n"
+        "[Gems]\nAzurite\tUncommon\t10 gp\t4\nPearl\tRare\t100 gp\t2\n{Garnet|Jade} of a deep "
+        "colour\tRare\t100 gp\n"
+        "[Art]\nSilver ewer\tUncommon\t25 gp\t3\n{2:Gold|Silver} ring\tRare\t250 gp\n"
+        "[Magic]\nPotion of healing\tCommon\t50 gp\t4\n+1 {longsword|shield}\tUncommon\t500 gp\n");
+    std::vector<double> hoard;
+    for (int i = 0; i < 5; ++i)
+        hoard.push_back(
+            cli.ms({QStringLiteral("--table"), hoardFile, QStringLiteral("-n"), QStringLiteral("1000000"),
+                    QStringLiteral("-s"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("tsv")}));
+    std::printf("tables_hoard_results_per_s: %.0f\n", perSecond(median(hoard)));
+    std::vector<double> hoardCheck;
+    for (int i = 0; i < 21; ++i)
+        hoardCheck.push_back(cli.ms({QStringLiteral("--check"), hoardFile}));
+    print("tables_hoard_check_ms", median(hoardCheck));
+
     QByteArray million;
     million.reserve(30'000'000);
     for (int i = 0; i < 1'000'000; ++i)

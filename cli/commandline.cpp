@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "book.h"
 #include "catalogue.h"
+#include "checkodds.h"
 #include "deckshelf.h"
 #include "draw.h"
 #include "export.h"
@@ -561,8 +562,9 @@ QString counted(qsizetype n, const char *one, const char *many)
 // there. So the output grows with the file, however many rows stand for
 // one table.
 void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const tables::Book &book,
-                bool filtered)
+                const tables::Filter &filter)
 {
+    const bool filtered = !filter.isEmpty();
     const auto writeChance = [&](const tables::Chance &chance) {
         const QByteArray fraction = chance.text();
         out.write(fraction);
@@ -609,6 +611,15 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
                     shown[std::size_t(row.standsFor)] = true;
                     through.push_back(row.standsFor);
                 }
+            } else if (row.severalRows) {
+                const int target = book.node(row.item.parts[0]).table;
+                out.write(" (stands for that many whole rows of [");
+                out.write(book.tables()[std::size_t(target)].name.toUtf8());
+                out.write("])");
+                if (rc.chance.value > 0 && !shown[std::size_t(target)]) {
+                    shown[std::size_t(target)] = true;
+                    through.push_back(target);
+                }
             } else {
                 out.write(" | ");
                 out.write(tables::sourceText(row.scarcity));
@@ -618,9 +629,12 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
             out.write("\n");
         }
     };
-    for (const tables::Draw &draw : draws)
-        writeTable(draw, int(&draw.table() - book.tables().data()), draw.nothingPasses(),
-                   draw.rowsThatCanPass());
+    for (const tables::Draw &draw : draws) {
+        const int t = int(&draw.table() - book.tables().data());
+        writeTable(draw, t, draw.nothingPasses(), draw.rowsThatCanPass());
+        if (!draw.nothingPasses())
+            writeOdds(out, book, t, filter);
+    }
     // The tables only rows standing for them reach, each once.
     for (std::size_t i = 0; i < through.size(); ++i) {
         const tables::Draw &any = draws.front();
@@ -639,11 +653,12 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
         todo.pop_back();
         for (const tables::Row &row : book.tables()[std::size_t(t)].rows)
             for (const tables::Field *f : {&row.item, &row.scarcity, &row.cost})
-                for (const tables::Part &part : f->parts)
-                    if (part.kind == tables::Part::Kind::Table && !reached[std::size_t(part.table)]) {
-                        reached[std::size_t(part.table)] = true;
-                        todo.push_back(part.table);
+                tables::tablesRolledBy(book, f->parts, [&](int next) {
+                    if (!reached[std::size_t(next)]) {
+                        reached[std::size_t(next)] = true;
+                        todo.push_back(next);
                     }
+                });
     }
     QStringList unreached;
     for (int t = 1; t < book.fileTableCount(); ++t)
@@ -703,6 +718,19 @@ static void drawResults(tables::Draw &draw, roller::RandomSource &source, int co
 {
     if (unique) {
         draw.unique(source, count, take);
+        return;
+    }
+    if (draw.table().severalRows && !draw.table().noRepeats) {
+        // Each result gives its rows, each printed as a result of its own.
+        std::vector<tables::RowResult> rows;
+        tables::Result view;
+        for (int i = 0; i < count && !enough(); ++i) {
+            draw.nextRows(source, rows);
+            for (const tables::RowResult &r : rows) {
+                tables::viewRow(r, view);
+                take(view);
+            }
+        }
         return;
     }
     if (draw.table().noRepeats) {
@@ -933,7 +961,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         if (deck)
             writeDeckCheck(writer, *deck, newDeck, request.deck, *book, rolled);
         else
-            writeCheck(writer, draws, *book, !filter.isEmpty());
+            writeCheck(writer, draws, *book, filter);
         break;
     case Request::Mode::Export: writer.write(exported); break;
     case Request::Mode::Roll:

@@ -95,6 +95,27 @@ public:
                 const Row &row = rowAt(r);
                 for (const Field *f : {&row.item, &row.scarcity, &row.cost})
                     for (const Part &part : f->parts) {
+                        if (part.kind == Part::Kind::Node) {
+                            if (m_format != Format::Tsv && m_format != Format::Sniff) {
+                                error = QStringLiteral("line %1: '{%2}' is a count, a choice, a variable, a "
+                                                       "condition or a roll a flat table cannot hold; "
+                                                       "export as tsv")
+                                            .arg(row.line)
+                                            .arg(QString::fromUtf8(part.text));
+                                return QByteArray();
+                            }
+                            // The tables it rolls on go with it.
+                            tablesRolledBy(*m_book, {part}, [&](int table) {
+                                if (table < m_book->fileTableCount() && seen.insert(table).second) {
+                                    order.push_back(table);
+                                    std::vector<OutRow> more;
+                                    const Table &t = m_book->tables()[std::size_t(table)];
+                                    for (std::size_t i = 0; i < t.rows.size(); ++i)
+                                        more.push_back({table, int(i) + 1, t.rows[i].weight});
+                                    tableRows.push_back(std::move(more));
+                                }
+                            });
+                        }
                         if (part.kind != Part::Kind::Table)
                             continue;
                         const bool own = part.table < m_book->fileTableCount();

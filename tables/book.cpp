@@ -67,7 +67,7 @@ struct BookBuilder {
     // into part; false when it is not one (a table name). Sets why for one
     // that is malformed or out of range. Read by hand: a million rows of
     // dice must load in well under a second.
-    static bool parseDice(const QString &text, Part &part, QString &why)
+    static bool parseDice(const QString &text, Part &part, QString &why, bool *malformed = nullptr)
     {
         qsizetype i = 0;
         const auto digits = [&] {
@@ -100,6 +100,8 @@ struct BookBuilder {
         if (sides.isEmpty() || i < text.size() || (!op.isNull() && operand.isEmpty())) {
             why = QStringLiteral("'%1' is not a dice roll: write {NdM}, {dM}, {NdM+K}, {NdM-K} or {NdM*K}")
                       .arg(shown);
+            if (malformed)
+                *malformed = true;
             return true;
         }
         // Leading zeros count for nothing; past nine digits a number is out
@@ -140,6 +142,9 @@ struct BookBuilder {
         nameCopies.emplace(std::string_view(copy.constData(), std::size_t(copy.size())), copy);
         return copy;
     }
+
+    // Why a brace that looked like dice was no NdM+K, by its text.
+    QHash<QByteArray, QString> malformedDice;
 
     static bool isAscii(QByteArrayView text)
     {
@@ -194,16 +199,23 @@ struct BookBuilder {
                 return fail(line,
                             QStringLiteral("a '}' without its '{' (write \\} for the character itself)"));
             } else if (c == '{') {
-                const qsizetype close = text.indexOf('}', i + 1);
-                const qsizetype nested = text.indexOf('{', i + 1);
                 // "{B\}": the escaped brace is a character, so nothing closes the '{'.
-                if (close < 0 || (nested >= 0 && nested < close) || text[close - 1] == '\\')
+                const qsizetype close = closingBrace(text, i);
+                if (close < 0)
                     return fail(line,
                                 QStringLiteral("a '{' without its '}' (write \\{ for the character itself)"));
                 const QByteArrayView bytes = QByteArrayView(text).sliced(i + 1, close - i - 1);
                 i = close;
                 flush();
                 Part part;
+                // Braces inside braces: a construct, compiled once every
+                // table is known.
+                if (bytes.contains('{')) {
+                    part.kind = Part::Kind::Table;
+                    part.text = trimSpaces(bytes).toByteArray();
+                    field.parts.push_back(part);
+                    continue;
+                }
                 // A plain ASCII name is taken as it is: a million rows naming
                 // a table load without a trip through QString each.
                 const QByteArrayView name = trimSpaces(bytes);
@@ -218,9 +230,17 @@ struct BookBuilder {
                     return fail(line,
                                 QStringLiteral("'{}' rolls nothing: put a dice roll or a table name inside"));
                 QString why;
-                if (parseDice(inside, part, why)) {
-                    if (!why.isEmpty())
+                bool malformed = false;
+                if (parseDice(inside, part, why, &malformed)) {
+                    if (malformed) {
+                        // Not today's NdM+K: perhaps a roll or a count of
+                        // the language's own, read once the names are known.
+                        part.kind = Part::Kind::Table;
+                        part.text = inside.toUtf8();
+                        malformedDice.insert(part.text, why);
+                    } else if (!why.isEmpty()) {
                         return fail(line, why);
+                    }
                 } else {
                     part.kind = Part::Kind::Table;
                     part.text = inside.toUtf8(); // the name as written, for showing the field again
@@ -300,8 +320,15 @@ struct BookBuilder {
         addBuiltIns(book);
 
         // Names in the order they appear. Files name the same few tables
-        // over and over: each name is looked up once.
+        // over and over: each name is looked up once. A brace that names no
+        // table is read as a roll, a count, a choice, a variable or a
+        // condition (language.h).
         QHash<QByteArray, int> resolved;
+        BraceCompiler braces(
+            book.m_nodes, [this](const QString &name) { return book.find(name); },
+            [this](const QString &name) {
+                return QStringLiteral("no table named '%1'; the tables are %2").arg(name, tableList());
+            });
         for (int t = 0; t < book.m_fileTables; ++t)
             for (Row &row : book.m_tables[std::size_t(t)].rows)
                 for (Field *field : {&row.item, &row.scarcity, &row.cost})
@@ -311,19 +338,45 @@ struct BookBuilder {
                         auto known = resolved.constFind(part.text);
                         if (known == resolved.constEnd())
                             known = resolved.insert(part.text, book.find(QString::fromUtf8(part.text)));
-                        if (*known < 0)
-                            return fail(row.line,
-                                        QStringLiteral("no table named '%1'; the tables are %2")
-                                            .arg(QString::fromUtf8(part.text), tableList()));
-                        part.table = *known;
+                        if (*known >= 0) {
+                            part.table = *known;
+                            continue;
+                        }
+                        QString why;
+                        if (!braces.brace(part.text, row.line, part, why, malformedDice.value(part.text)))
+                            return fail(row.line, why);
                     }
         for (int t = 0; t < book.m_fileTables; ++t) {
-            for (Row &row : book.m_tables[std::size_t(t)].rows)
-                if (row.standsFor == WholeRow)
-                    row.standsFor = row.item.parts[0].table;
+            for (Row &row : book.m_tables[std::size_t(t)].rows) {
+                if (row.standsFor != WholeRow)
+                    continue;
+                const Part &only = row.item.parts[0];
+                row.standsFor = only.kind == Part::Kind::Table ? only.table : -1;
+                // A line that is only a count stands for that many whole rows.
+                row.severalRows = only.kind == Part::Kind::Node && book.node(only).kind == Node::Kind::Count;
+            }
             setWeights(book.m_tables[std::size_t(t)]);
         }
+        int line = 0;
+        QString why;
+        if (!braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); }, line,
+                           why))
+            return fail(line, why);
+        book.m_variables = braces.variableNames();
         return checkGraph();
+    }
+
+    // Calls take(table) for every table the parts roll on, inside the
+    // language's constructs too.
+    void forEachTable(const std::vector<Part> &parts, const std::function<void(int)> &take) const
+    {
+        tablesRolledBy(book, parts, take);
+    }
+
+    static bool hasNode(const std::vector<Part> &parts)
+    {
+        return std::any_of(parts.begin(), parts.end(),
+                           [](const Part &p) { return p.kind == Part::Kind::Node; });
     }
 
     QString tableList() const
@@ -342,9 +395,7 @@ struct BookBuilder {
         std::vector<std::pair<int, int>> out;
         for (const Row &row : book.m_tables[std::size_t(t)].rows)
             for (const Field *f : {&row.item, &row.scarcity, &row.cost})
-                for (const Part &part : f->parts)
-                    if (part.kind == Part::Kind::Table)
-                        out.emplace_back(part.table, row.line);
+                forEachTable(f->parts, [&](int table) { out.emplace_back(table, row.line); });
         return out;
     }
 
@@ -377,20 +428,30 @@ struct BookBuilder {
         std::vector<State> state(std::size_t(n), New);
         std::vector<int> depth(std::size_t(n), 0);
         std::vector<qint64> longestItem(std::size_t(n), 0), longestResult(std::size_t(n), 0);
-        std::vector<int> path;
+        std::vector<int> path, order;
+        // The most a variable can print: the longest value any setter gives.
+        std::vector<qint64> variableLength(std::size_t(book.m_variables.size()), 0);
 
+        const auto width = [](std::int64_t v) { return qint64(QByteArray::number(qlonglong(v)).size()); };
+        const std::function<qint64(const std::vector<Part> &)> partsLength =
+            [&](const std::vector<Part> &parts) {
+                qint64 length = 0;
+                for (const Part &part : parts) {
+                    if (part.kind == Part::Kind::Text)
+                        length += part.text.size();
+                    else if (part.kind == Part::Kind::Dice)
+                        length += widestRoll(part);
+                    else if (part.kind == Part::Kind::Table)
+                        length += longestItem[std::size_t(part.table)];
+                    else
+                        length +=
+                            nodeLength(book.node(part), partsLength, longestItem, variableLength, width);
+                    length = std::min(length, qint64(1) << 40);
+                }
+                return length;
+            };
         const auto fieldLength = [&](const Field &field) {
-            qint64 length = field.text.size();
-            for (const Part &part : field.parts) {
-                if (part.kind == Part::Kind::Text)
-                    length += part.text.size();
-                else if (part.kind == Part::Kind::Dice)
-                    length += widestRoll(part);
-                else
-                    length += longestItem[std::size_t(part.table)];
-                length = std::min(length, qint64(1) << 40);
-            }
-            return length;
+            return field.text.size() + partsLength(field.parts);
         };
 
         std::function<bool(int)> visit = [&](int t) -> bool {
@@ -422,33 +483,83 @@ struct BookBuilder {
                                     .arg(MaxDepth)
                                     .arg(book.m_tables[std::size_t(t)].name));
             }
-            qint64 item = 0, result = 0;
-            for (const Row &row : book.m_tables[std::size_t(t)].rows) {
-                if (row.standsFor >= 0) {
-                    item = std::max(item, longestItem[std::size_t(row.standsFor)]);
-                    result = std::max(result, longestResult[std::size_t(row.standsFor)]);
-                    continue;
-                }
-                const qint64 rowItem = fieldLength(row.item);
-                const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
-                if (rowResult > MaxResultBytes)
-                    return fail(row.line,
-                                row.rolls ? QStringLiteral("a result of this row could be longer than 1 MiB")
-                                          : QStringLiteral("this row is longer than 1 MiB"));
-                item = std::max(item, rowItem);
-                result = std::max(result, rowResult);
-            }
-            longestItem[std::size_t(t)] = item;
-            longestResult[std::size_t(t)] = result;
-            book.m_tables[std::size_t(t)].longest = result;
             path.pop_back();
             state[std::size_t(t)] = Done;
+            order.push_back(t);
             return true;
         };
         for (int t = 0; t < book.m_fileTables; ++t)
             if (state[std::size_t(t)] == New && !visit(t))
                 return false;
+
+        // Tables measured after the tables they roll on. A variable printed
+        // before its setter was measured counts again in a later pass.
+        const int passes = book.m_variables.isEmpty() ? 1 : 3;
+        for (int pass = 1; pass <= passes; ++pass)
+            for (const int t : order) {
+                Table &table = book.m_tables[std::size_t(t)];
+                qint64 item = 0, result = 0;
+                for (Row &row : table.rows) {
+                    if (row.standsFor >= 0) {
+                        const Table &target = book.m_tables[std::size_t(row.standsFor)];
+                        item = std::max(item, longestItem[std::size_t(row.standsFor)]);
+                        result = std::max(result, longestResult[std::size_t(row.standsFor)]);
+                        row.language = target.language;
+                        table.severalRows = table.severalRows || target.severalRows;
+                        table.language = table.language || row.language;
+                        continue;
+                    }
+                    const qint64 rowItem = fieldLength(row.item);
+                    const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
+                    if (rowResult > MaxResultBytes && pass == passes)
+                        return fail(row.line,
+                                    row.rolls
+                                        ? QStringLiteral("a result of this row could be longer than 1 MiB")
+                                        : QStringLiteral("this row is longer than 1 MiB"));
+                    item = std::max(item, rowItem);
+                    result = std::max(result, rowResult);
+                    for (const Field *f : {&row.item, &row.scarcity, &row.cost}) {
+                        if (f->isPlain())
+                            continue;
+                        row.language = row.language || hasNode(f->parts);
+                        forEachTable(f->parts, [&](int next) {
+                            row.language = row.language || book.m_tables[std::size_t(next)].language;
+                        });
+                    }
+                    table.severalRows = table.severalRows || row.severalRows;
+                    table.language = table.language || row.language;
+                }
+                longestItem[std::size_t(t)] = item;
+                longestResult[std::size_t(t)] = result;
+                table.longest = result;
+            }
         return true;
+    }
+
+    // The most bytes a construct can print.
+    template<typename PartsLength, typename Width>
+    qint64 nodeLength(const Node &node, const PartsLength &partsLength,
+                      const std::vector<qint64> &longestItem, std::vector<qint64> &variableLength,
+                      const Width &width) const
+    {
+        qint64 most = 0;
+        switch (node.kind) {
+        case Node::Kind::Number: return std::max(width(node.number.low), width(node.number.high));
+        case Node::Kind::Count: return node.number.high * (longestItem[std::size_t(node.table)] + 2);
+        case Node::Kind::Get: return variableLength[std::size_t(node.variable)];
+        case Node::Kind::Set: {
+            const qint64 value = partsLength(node.bodies[0]);
+            qint64 &known = variableLength[std::size_t(node.variable)];
+            known = std::max(known, value);
+            return node.silent ? 0 : value;
+        }
+        case Node::Kind::Choice:
+        case Node::Kind::If:
+            for (const std::vector<Part> &body : node.bodies)
+                most = std::max(most, partsLength(body));
+            return most;
+        }
+        return most;
     }
 };
 
@@ -471,6 +582,22 @@ void appendBytes(QByteArray &out, const char *bytes, qsizetype n)
     std::memcpy(out.data() + at, bytes, std::size_t(n));
 }
 
+// Appends the decimal digits of value.
+void appendNumber(QByteArray &out, std::int64_t value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits, *at = end;
+    const bool negative = value < 0;
+    std::uint64_t v = negative ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        *--at = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--at = '-';
+    appendBytes(out, at, end - at);
+}
+
 // Appends the decimal digits of a dice roll.
 void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
 {
@@ -483,18 +610,7 @@ void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
     case '*': sum *= part.operand; break;
     default: break;
     }
-    char digits[24];
-    char *end = digits + sizeof digits;
-    char *at = end;
-    const bool negative = sum < 0;
-    std::uint64_t value = negative ? std::uint64_t(-sum) : std::uint64_t(sum);
-    do {
-        *--at = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    if (negative)
-        *--at = '-';
-    appendBytes(out, at, end - at);
+    appendNumber(out, sum);
 }
 
 const Row &drawRow(const Book &book, int table, roller::RandomSource &source, int *number = nullptr)
@@ -506,30 +622,37 @@ const Row &drawRow(const Book &book, int table, roller::RandomSource &source, in
     return t.rows[std::size_t(k - 1)];
 }
 
-void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out);
-
-// Appends the item of one row drawn from table, its rolls done.
-void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out)
-{
-    const Row *row = &drawRow(book, table, source);
-    while (row->standsFor >= 0)
-        row = &drawRow(book, row->standsFor, source);
-    appendField(book, row->item, source, out);
-}
-
-void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out)
+void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out,
+                 Variables &vars)
 {
     appendBytes(out, field.text.constData(), field.text.size());
-    for (const Part &part : field.parts) {
-        switch (part.kind) {
-        case Part::Kind::Text: appendBytes(out, part.text.constData(), part.text.size()); break;
-        case Part::Kind::Dice: rollDice(part, source, out); break;
-        case Part::Kind::Table: appendItem(book, part.table, source, out); break;
-        }
-    }
+    appendParts(book, field.parts, source, out, vars);
 }
 
 } // namespace
+
+void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out, Variables &vars,
+                int row)
+{
+    const Row *r = row > 0 ? &book.tables()[std::size_t(table)].rows[std::size_t(row - 1)]
+                           : &drawRow(book, table, source);
+    while (r->standsFor >= 0)
+        r = &drawRow(book, r->standsFor, source);
+    appendField(book, r->item, source, out, vars);
+}
+
+void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
+                 QByteArray &out, Variables &vars)
+{
+    for (const Part &part : parts) {
+        switch (part.kind) {
+        case Part::Kind::Text: appendBytes(out, part.text.constData(), part.text.size()); break;
+        case Part::Kind::Dice: rollDice(part, source, out); break;
+        case Part::Kind::Table: appendItem(book, part.table, source, out, vars); break;
+        case Part::Kind::Node: appendNode(book, book.node(part), source, out, vars); break;
+        }
+    }
+}
 
 int Book::find(const QString &text) const
 {
@@ -606,6 +729,8 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
         result.cost = r.cost.text;
         return;
     }
+    if (!book.variableNames().isEmpty())
+        result.variables.reset(int(book.variableNames().size()));
     int i = 0;
     for (auto [field, out] : {std::pair{&r.item, &result.item}, std::pair{&r.scarcity, &result.scarcity},
                               std::pair{&r.cost, &result.cost}}) {
@@ -615,7 +740,7 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
             continue;
         }
         buffer.resize(0);
-        appendField(book, *field, source, buffer);
+        appendField(book, *field, source, buffer, result.variables);
         *out = buffer;
     }
 }
@@ -650,7 +775,8 @@ QByteArray sourceText(const Field &field)
                 out += part.op + QByteArray::number(qlonglong(part.operand));
             out += '}';
             break;
-        case Part::Kind::Table: out += '{' + part.text + '}'; break;
+        case Part::Kind::Table:
+        case Part::Kind::Node: out += '{' + part.text + '}'; break;
         }
     }
     return out;
@@ -705,6 +831,97 @@ int categoryNamed(const QString &text)
         return all;
     }();
     return int(names.indexOf(nameKey(text))) + 1;
+}
+
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn)
+{
+    drawn.resize(table.rows.size(), 0);
+    int row = 0;
+    do
+        row = table.weights.rowFor(source.next());
+    while (drawn[std::size_t(row - 1)]);
+    drawn[std::size_t(row - 1)] = 1;
+    return row;
+}
+
+void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take)
+{
+    for (const Part &part : parts) {
+        if (part.kind == Part::Kind::Table) {
+            take(part.table);
+        } else if (part.kind == Part::Kind::Node) {
+            const Node &node = book.node(part);
+            if (node.kind == Node::Kind::Count)
+                take(node.table);
+            for (const std::vector<Part> &body : node.bodies)
+                tablesRolledBy(book, body, take);
+        }
+    }
+}
+
+void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
+                Variables &vars)
+{
+    const auto number = [&](int v) {
+        return vars.set[std::size_t(v)] ? vars.number[std::size_t(v)] : std::int64_t(0);
+    };
+    switch (node.kind) {
+    case Node::Kind::Number: appendNumber(out, rollDiceExpr(node.number, source, number)); break;
+    case Node::Kind::Count: {
+        const std::int64_t count = rollDiceExpr(node.number, source, number);
+        // Each draw starts from the variables as they are here, and what it
+        // sets is forgotten after it: the draws are alike.
+        const Variables before = vars;
+        std::vector<char> drawn;
+        const Table &table = book.tables()[std::size_t(node.table)];
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (i > 0)
+                appendBytes(out, ", ", 2);
+            appendItem(book, node.table, source, out, vars,
+                       node.unique ? drawUnique(table, source, drawn) : 0);
+            vars = before;
+        }
+        break;
+    }
+    case Node::Kind::Choice: {
+        const std::uint64_t pick = std::min<std::uint64_t>(
+            std::uint64_t(source.next() * double(node.totalWeight)), node.totalWeight - 1);
+        std::uint64_t below = 0;
+        std::size_t option = 0;
+        while (option + 1 < node.weights.size() && pick >= below + node.weights[option])
+            below += node.weights[option++];
+        appendParts(book, node.bodies[option], source, out, vars);
+        break;
+    }
+    case Node::Kind::Set: {
+        QByteArray value;
+        appendParts(book, node.bodies[0], source, value, vars);
+        const std::size_t v = std::size_t(node.variable);
+        vars.number[v] = numberOf(value);
+        vars.set[v] = 1;
+        if (!node.silent)
+            appendBytes(out, value.constData(), value.size());
+        vars.text[v] = std::move(value);
+        break;
+    }
+    case Node::Kind::Get:
+        if (vars.set[std::size_t(node.variable)])
+            appendBytes(out, vars.text[std::size_t(node.variable)].constData(),
+                        vars.text[std::size_t(node.variable)].size());
+        break;
+    case Node::Kind::If: {
+        bool yes;
+        if (node.variable >= 0) {
+            const std::size_t v = std::size_t(node.variable);
+            static const QByteArray nothing;
+            yes = holds(node, 0, vars.set[v] ? &vars.text[v] : &nothing);
+        } else {
+            yes = holds(node, rollDiceExpr(node.number, source, number), nullptr);
+        }
+        appendParts(book, node.bodies[yes ? 0 : 1], source, out, vars);
+        break;
+    }
+    }
 }
 
 } // namespace tables

@@ -6,6 +6,8 @@
 // in formats/ and come down here once, through compileBook.
 #pragma once
 
+#include "field.h"
+#include "language.h"
 #include "randomsource.h"
 #include "roller.h"
 #include "tablefile.h"
@@ -25,33 +27,14 @@ namespace tables {
 inline constexpr int MaxDepth = 16; // tables in the longest chain of references
 inline constexpr qsizetype MaxResultBytes = 1024 * 1024;
 
-// One piece of a field: literal text, a dice roll or a roll on a table.
-// Its members are ordered to pack it into 48 bytes: a file may hold
-// millions of parts.
-struct Part {
-    enum class Kind : char { Text, Dice, Table } kind = Kind::Text;
-    char op = 0;              // Kind::Dice: 0, '+', '-' or '*'
-    int table = -1;           // Kind::Table: index into Book::tables()
-    QByteArray text;          // Kind::Text; for Kind::Table, the name as written
-    int count = 0, sides = 0; // Kind::Dice: countDsides, then op with operand
-    std::int64_t operand = 0;
-};
-
-// A field as written, compiled. A field that rolls nothing keeps its text
-// whole and has no parts, so plain rows cost nothing to load or roll.
-struct Field {
-    QByteArray text;         // the field, when it rolls nothing
-    std::vector<Part> parts; // the pieces of a field that rolls something
-    bool isPlain() const { return parts.empty(); }
-    QByteArray plainText() const { return text; }
-};
-
 struct Row {
     Field item, scarcity, cost; // cost is "--" when the file leaves it empty
     std::uint32_t weight = 1;
-    int line = 0;       // line in the file; 0 for built-in rows
-    int standsFor = -1; // index of the table this row draws a whole row of; -1 for an ordinary row
-    bool rolls = false; // some field of it rolls dice or another table
+    int line = 0;             // line in the file; 0 for built-in rows
+    int standsFor = -1;       // index of the table this row draws a whole row of; -1 for an ordinary row
+    bool rolls = false;       // some field of it rolls dice or another table
+    bool severalRows = false; // the line is only a count of whole rows ("{1d4 Gems}")
+    bool language = false;    // a count, choice, variable or condition is in it or where it leads
 };
 
 struct Table {
@@ -59,8 +42,10 @@ struct Table {
     int line = 0;     // line of its [Name] line; 0 for the file's first, unnamed table
     int category = 0; // 1 to 7 for a built-in table
     std::vector<Row> rows;
-    qint64 longest = 0;     // the most bytes of item, scarcity and cost one result of it can take
-    bool noRepeats = false; // no row twice in one batch, until every row has come up
+    qint64 longest = 0;       // the most bytes of item, scarcity and cost one result of it can take
+    bool noRepeats = false;   // no row twice in one batch, until every row has come up
+    bool severalRows = false; // a result of it can be other than one row
+    bool language = false;    // some row of it is a language row
     roller::WeightedRows weights;
     std::vector<TableNote> notes; // readings the reader inferred from the table's shape
 };
@@ -73,10 +58,17 @@ public:
     // The index of the table text names (a table of the file first, then a
     // built-in one by number, caption or short name); -1 when none.
     int find(const QString &text) const;
+    // The counts, choices, variables and conditions of the file's fields.
+    const std::vector<Node> &nodes() const { return m_nodes; }
+    const Node &node(const Part &part) const { return m_nodes[std::size_t(part.table)]; }
+    // The variables the file sets, by index ("m" for $m).
+    const QList<QByteArray> &variableNames() const { return m_variables; }
 
 private:
     friend struct BookBuilder;
     std::vector<Table> m_tables;
+    std::vector<Node> m_nodes;
+    QList<QByteArray> m_variables;
     int m_fileTables = 0;
     QHash<QString, int> m_named; // the file's [Name] tables by nameKey()
     int m_unnamed = -1;          // the rows before the first [Name] line, if any
@@ -103,6 +95,23 @@ Loaded compileBook(const TextFile &text, const QString &firstName);
 // A book of the seven built-in tables alone.
 std::shared_ptr<const Book> builtInBook();
 
+// A row of table not yet in drawn, drawn by weight and marked there.
+int drawUnique(const Table &table, roller::RandomSource &source, std::vector<char> &drawn);
+
+// Rolling: the parts of a field or a body
+// appended to out, the variables of the result in vars.
+void appendParts(const Book &book, const std::vector<Part> &parts, roller::RandomSource &source,
+                 QByteArray &out, Variables &vars);
+void appendNode(const Book &book, const Node &node, roller::RandomSource &source, QByteArray &out,
+                Variables &vars);
+// Calls take(table) for every table the parts roll on, inside the
+// constructs too.
+void tablesRolledBy(const Book &book, const std::vector<Part> &parts, const std::function<void(int)> &take);
+
+// The item of one row drawn from table (row, when not 0, is the row drawn).
+void appendItem(const Book &book, int table, roller::RandomSource &source, QByteArray &out, Variables &vars,
+                int row = 0);
+
 // One rolled result: the three fields of the row it finally became, with
 // every roll inside them done. A field that rolled nothing is the row's own
 // text, copied nowhere; a rolled one is written into the result's buffers,
@@ -118,10 +127,13 @@ struct Result {
     int finalTable = -1, finalRow = 0; // where it ended after rows standing for rows of other tables
     bool rolled = false; // a field of it was rolled; false when it is the final row's text as written
     QByteArray buffers[3];
+    Variables variables; // of the result being made
 };
 
 // Rolls one result from table `table` of book into result (whose buffers
-// are reused), one uniform value per row drawn and per die.
+// are reused), one uniform value per row drawn, per die and per choice. A
+// line that stands for a count of whole rows gives their items joined with
+// ", " here: rollRows() (rows.h) gives them as rows.
 void rollResult(const Book &book, int table, roller::RandomSource &source, Result &result);
 // Rolls one result from row `row` (from 1) of table, as rollResult does once
 // the row is drawn: a row standing for another table's rows draws on.

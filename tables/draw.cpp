@@ -1,5 +1,6 @@
 #include "draw.h"
 
+#include "odds.h"
 #include "tablefile.h"
 
 #include <QHash>
@@ -110,7 +111,8 @@ std::optional<DicePrice> dicePrice(const Field &f)
     DicePrice d;
     d.prefix = f.text;
     for (const Part &part : f.parts) {
-        if (part.kind == Part::Kind::Table || (part.kind == Part::Kind::Dice && d.dice))
+        if (part.kind == Part::Kind::Table || part.kind == Part::Kind::Node
+            || (part.kind == Part::Kind::Dice && d.dice))
             return std::nullopt;
         if (part.kind == Part::Kind::Dice)
             d.dice = &part;
@@ -281,6 +283,7 @@ struct Weigher {
                 break;
             }
             case Part::Kind::Table: piece = item(part.table); break;
+            case Part::Kind::Node: tooMany = true; break; // weighed by odds.h instead
             }
             if (failed())
                 return {};
@@ -377,121 +380,6 @@ Chance fraction(unsigned long long numerator, unsigned long long denominator, lo
 }
 
 } // namespace
-
-std::strong_ordering operator<=>(const Copper &a, const Copper &b)
-{
-    // Without leading zeros the longer whole part is the larger; without
-    // trailing zeros the fractions compare digit by digit.
-    if (a.whole.size() != b.whole.size())
-        return a.whole.size() <=> b.whole.size();
-    if (const int c = a.whole.compare(b.whole); c != 0)
-        return c <=> 0;
-    return a.fraction.compare(b.fraction) <=> 0;
-}
-
-std::optional<Copper> copperValue(QByteArrayView text)
-{
-    text = trimSpaces(text);
-    if (text.size() < 3)
-        return std::nullopt;
-    // Each coin in copper: a multiplier of 1 or 5 and a power of ten.
-    static constexpr struct {
-        char name[3];
-        int times, shift;
-    } coins[] = {{"cp", 1, 0}, {"sp", 1, 1}, {"ep", 5, 1}, {"gp", 1, 2}, {"pp", 1, 3}};
-    const QByteArray unit = text.last(2).toByteArray().toLower();
-    const auto coin =
-        std::find_if(std::begin(coins), std::end(coins), [&](const auto &c) { return unit == c.name; });
-    if (coin == std::end(coins))
-        return std::nullopt;
-    const QByteArrayView amount = trimSpaces(text.first(text.size() - 2));
-    // Digits with at most one decimal point and commas between thousands
-    // ("1,000 gp"); no sign, no exponent.
-    QByteArray digits = amount.toByteArray();
-    if (digits.contains(',')) {
-        // Commas only before the point: "1.000,5" is no amount here.
-        const qsizetype point = digits.indexOf('.');
-        if (point >= 0 && digits.indexOf(',', point) >= 0)
-            return std::nullopt;
-        const QList<QByteArray> groups = digits.first(point < 0 ? digits.size() : point).split(',');
-        for (qsizetype g = 0; g < groups.size(); ++g)
-            if (groups[g].isEmpty() || groups[g].size() > 3 || (g > 0 && groups[g].size() != 3))
-                return std::nullopt;
-        digits.replace(",", "");
-    }
-    if (digits.isEmpty() || digits.count('.') > 1 || digits == ".")
-        return std::nullopt;
-    for (const char c : digits)
-        if ((c < '0' || c > '9') && c != '.')
-            return std::nullopt;
-    qsizetype point = digits.indexOf('.');
-    if (point < 0)
-        point = digits.size();
-    else
-        digits.remove(point, 1);
-    if (coin->times == 5) { // digits times 5, carried from the right
-        int carry = 0;
-        for (qsizetype i = digits.size(); i-- > 0;) {
-            const int d = (digits[i] - '0') * 5 + carry;
-            digits[i] = char('0' + d % 10);
-            carry = d / 10;
-        }
-        if (carry) {
-            digits.prepend(char('0' + carry));
-            ++point;
-        }
-    }
-    point += coin->shift;
-    if (digits.size() < point)
-        digits.append(QByteArray(point - digits.size(), '0'));
-    Copper copper{digits.first(point), digits.sliced(point)};
-    qsizetype zeros = 0;
-    while (zeros < copper.whole.size() && copper.whole[zeros] == '0')
-        ++zeros;
-    copper.whole.remove(0, zeros);
-    while (copper.fraction.endsWith('0'))
-        copper.fraction.chop(1);
-    return copper;
-}
-
-QByteArray foldedScarcity(QByteArrayView text)
-{
-    const QByteArrayView trimmed = trimSpaces(text);
-    for (const char c : trimmed)
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            // Full case folding, as Unicode's caseless matching has it:
-            // upper case first turns "ß" into "SS" and "ﬁ" into "FI", and
-            // lower case "İ" into "i̇", which Qt's one-to-one fold leaves as
-            // they are. Canonical forms make "É" written as E and a combining
-            // accent match "É" written as one character.
-            return QString::fromUtf8(trimmed)
-                .normalized(QString::NormalizationForm_D)
-                .toUpper()
-                .toLower()
-                .toCaseFolded()
-                .normalized(QString::NormalizationForm_C)
-                .toUtf8();
-        }
-    return trimmed.toByteArray().toLower(); // ASCII: the same fold, cheaper
-}
-
-bool Filter::acceptsScarcity(QByteArrayView scarcity) const
-{
-    return scarcities.isEmpty() || scarcities.contains(foldedScarcity(scarcity));
-}
-
-bool Filter::acceptsCost(QByteArrayView cost) const
-{
-    if (!minCost && !maxCost)
-        return true;
-    const std::optional<Copper> value = copperValue(cost);
-    return value && (!minCost || *value >= *minCost) && (!maxCost || *value <= *maxCost);
-}
-
-bool Filter::accepts(QByteArrayView scarcity, QByteArrayView cost) const
-{
-    return acceptsScarcity(scarcity) && acceptsCost(cost);
-}
 
 QByteArray Chance::text() const
 {
@@ -687,8 +575,23 @@ struct Draw::Weighing {
                 sure[i] = std::all_of(target.begin(), target.end(), [](char c) { return c == 1; });
                 continue;
             }
-            if (filter.isEmpty())
+            if (filter.isEmpty() || row.severalRows)
+                continue; // a count passes: its rows that do not are left out
+            if (row.language) {
+                QString why;
+                int line = 0;
+                const Exact chance = tables::passChance(*book, t, int(i) + 1, filter, why, line);
+                if (!why.isEmpty()) {
+                    error =
+                        QStringLiteral("the filter takes too much work: weighing line %1 of '%2' exactly: %3")
+                            .arg(line)
+                            .arg(tab.name, why);
+                    return;
+                }
+                p[i] = chance.value();
+                sure[i] = chance == Exact::of(1, 1);
                 continue;
+            }
             Passing kept;
             for (const bool price : {false, true}) {
                 const Field &f = price ? row.cost : row.scarcity;
@@ -753,7 +656,8 @@ int Draw::rowsThatCanPass() const
 
 void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &result)
 {
-    if (m_filter.isEmpty() || m_weighing->certain[std::size_t(table)][std::size_t(row - 1)]) {
+    if (m_filter.isEmpty() || m_weighing->certain[std::size_t(table)][std::size_t(row - 1)]
+        || m_book->tables()[std::size_t(table)].rows[std::size_t(row - 1)].severalRows) {
         tables::rollRow(*m_book, table, row, source, result);
         return;
     }
@@ -779,6 +683,12 @@ void Draw::rollRow(int table, int row, roller::RandomSource &source, Result &res
 
 void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow)
 {
+    const auto [at, row] = pick(table, source, topRow);
+    rollRow(at, row, source, result);
+}
+
+std::pair<int, int> Draw::pick(int table, roller::RandomSource &source, int *topRow)
+{
     const auto &cumulative = m_weighing->cumulative[std::size_t(table)];
     const auto &pass = m_weighing->pass[std::size_t(table)];
     const long double unit = source.next() * cumulative.back();
@@ -792,13 +702,47 @@ void Draw::rollFrom(int table, roller::RandomSource &source, Result &result, int
         *topRow = int(k) + 1;
     const Row &row = m_book->tables()[std::size_t(table)].rows[k];
     if (row.standsFor >= 0)
-        rollFrom(row.standsFor, source, result, nullptr);
-    else
-        rollRow(table, int(k) + 1, source, result);
+        return pick(row.standsFor, source, nullptr);
+    return {table, int(k) + 1};
+}
+
+void Draw::nextRows(roller::RandomSource &source, std::vector<RowResult> &rows)
+{
+    static thread_local Result scratch;
+    rows.clear();
+    if (m_filter.isEmpty()) {
+        appendRows(*m_book, m_table, 0, source, rows, scratch);
+        return;
+    }
+    int top = 0;
+    const auto [table, row] = pick(m_table, source, &top);
+    if (m_book->tables()[std::size_t(table)].rows[std::size_t(row - 1)].severalRows) {
+        appendPassingRows(table, row, source, rows);
+        return;
+    }
+    rollRow(table, row, source, scratch);
+    RowResult &out = rows.emplace_back();
+    out.item = scratch.item.toByteArray();
+    out.scarcity = scratch.scarcity.toByteArray();
+    out.cost = scratch.cost.toByteArray();
+    out.table = m_table;
+    out.row = top;
+    out.finalTable = table;
+    out.finalRow = row;
+    out.rolled = scratch.rolled;
+}
+
+void Draw::appendPassingRows(int table, int row, roller::RandomSource &source, std::vector<RowResult> &rows)
+{
+    static thread_local Result scratch;
+    appendRows(*m_book, table, row, source, rows, scratch,
+               [this](const Result &r) { return m_filter.accepts(r.scarcity, r.cost); });
 }
 
 void Draw::next(roller::RandomSource &source, Result &result)
 {
+    // One Result cannot hold a count's rows each passing on its own.
+    Q_ASSERT(m_filter.isEmpty() || !table().severalRows);
     if (m_filter.isEmpty()) {
         rollResult(*m_book, m_table, source, result);
         return;
@@ -829,6 +773,7 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
     while (top * 2 <= n)
         top *= 2;
     Result result;
+    std::vector<RowResult> rows;
     for (int drawn = 0; drawn < count; ++drawn) {
         long double unit = source.next() * total;
         std::size_t at = 0;
@@ -842,12 +787,21 @@ void Draw::unique(roller::RandomSource &source, int count, const std::function<v
         for (std::size_t tries = 0; weight[k] == 0 && tries < n; ++tries)
             k = k + 1 < n ? k + 1 : 0;
         const Row &row = tab.rows[k];
-        if (row.standsFor >= 0)
-            rollFrom(row.standsFor, source, result, nullptr);
-        else
-            rollRow(m_table, int(k) + 1, source, result);
-        result.row = int(k) + 1;
-        take(result);
+        const auto [table, number] =
+            row.standsFor >= 0 ? pick(row.standsFor, source, nullptr) : std::pair{m_table, int(k) + 1};
+        if (m_book->tables()[std::size_t(table)].rows[std::size_t(number - 1)].severalRows) {
+            // A count's rows come one by one, as a roll with repeats gives them.
+            rows.clear();
+            appendPassingRows(table, number, source, rows);
+            for (const RowResult &r : rows) {
+                viewRow(r, result);
+                take(result);
+            }
+        } else {
+            rollRow(table, number, source, result);
+            result.row = int(k) + 1;
+            take(result);
+        }
         add(k, -weight[k]);
         total -= weight[k];
         weight[k] = 0;

@@ -3,49 +3,20 @@
 #pragma once
 
 #include "book.h"
+#include "filter.h"
+#include "rows.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
-#include <compare>
-
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tables {
-
-// An amount of copper pieces, exactly: the decimal digits before and after
-// the point, so that 110 cp and 1.1 gp are the same amount however long
-// the digits run.
-struct Copper {
-    QByteArray whole;    // digits, no leading zero ("" for none)
-    QByteArray fraction; // digits after the point, no trailing zero
-    friend bool operator==(const Copper &, const Copper &) = default;
-    friend std::strong_ordering operator<=>(const Copper &a, const Copper &b);
-};
-
-// A price in copper pieces: "50 gp", "5sp", "12 cp", "1.5 gp" (1 pp = 10 gp
-// = 20 ep = 100 sp = 1000 cp). None for "--" and anything else.
-std::optional<Copper> copperValue(QByteArrayView text);
-
-// A scarcity as the filter compares it: spaces around it trimmed and every
-// letter folded to one case the Unicode way, so "É" and "é" match.
-QByteArray foldedScarcity(QByteArrayView text);
-
-// What a result must match to be kept.
-struct Filter {
-    QList<QByteArray> scarcities;           // as foldedScarcity() gives them; empty keeps every scarcity
-    std::optional<Copper> minCost, maxCost; // both ends kept
-    bool isEmpty() const { return scarcities.isEmpty() && !minCost && !maxCost; }
-    bool accepts(QByteArrayView scarcity, QByteArrayView cost) const;
-    bool acceptsScarcity(QByteArrayView scarcity) const;
-    bool acceptsCost(QByteArrayView cost) const;
-};
 
 // A chance as a fraction, when it can be written as one, and as a number.
 // The number carries its own long exponent range, so a chance of 10^-300
@@ -61,13 +32,6 @@ struct Chance {
 
 // a * b, as a fraction while one fits.
 Chance times(const Chance &a, const Chance &b);
-
-// The most work a filter may take, in bytes of outcomes weighed, each
-// outcome counted 64 bytes more for making and keeping it (about a million
-// outcomes), and a quarter byte for each sum that gives a dice roll's
-// chances: past it the filter is refused with the reason. It bounds the
-// time of any filter at well under a second.
-inline constexpr qint64 MaxFilterWork = 64 * 1024 * 1024;
 
 // Where a row of a table finally leads, with its chance among the table's
 // results: the row itself, or the rows of other tables it stands for.
@@ -95,11 +59,17 @@ public:
     // The rows of the table a result can come from.
     int rowsThatCanPass() const;
 
-    // Draws with repeats: any row may come up again.
+    // Draws with repeats: any row may come up again. With a filter, only
+    // for a table whose results are one row each (Table::severalRows false).
     void next(roller::RandomSource &source, Result &result);
+    // Draws one result as rows (rows.h): the rows of a count that do not
+    // pass the filter are left out; a result of one row is drawn as next()
+    // draws it.
+    void nextRows(roller::RandomSource &source, std::vector<RowResult> &rows);
 
     // Draws count results with no row of the table twice; count must not be
-    // more than rowsThatCanPass().
+    // more than rowsThatCanPass(). A line that is a count of whole rows
+    // gives take() each of its rows that pass, as nextRows() does.
     void unique(roller::RandomSource &source, int count, const std::function<void(const Result &)> &take);
 
     // Every row of the table with its chance.
@@ -118,7 +88,11 @@ private:
     Draw(std::shared_ptr<Weighing> weighing, int table);
     long double passChance(int table, int row) const;
     void rollFrom(int table, roller::RandomSource &source, Result &result, int *topRow);
+    // The row a filtered draw from table lands on, through rows standing for others.
+    std::pair<int, int> pick(int table, roller::RandomSource &source, int *topRow);
     void rollRow(int table, int row, roller::RandomSource &source, Result &result);
+    // The rows a count line (row of table) gives that pass the filter.
+    void appendPassingRows(int table, int row, roller::RandomSource &source, std::vector<RowResult> &rows);
     Chance rowChance(int table, std::size_t index) const;
 
     std::shared_ptr<const Book> m_book;

@@ -74,8 +74,9 @@ QString tableName(QByteArrayView content, QString &error)
     return name.isEmpty() ? QString() : name;
 }
 
-// Whether a field is one reference to a table, "{Gems}": one pair of braces
-// around a name that is not a dice roll ("{2d6}", "{d20}").
+// Whether a field is one reference to a table, "{Gems}", or a count of
+// draws from one, "{1d4 Gems}": one pair of braces around a name that is
+// not a dice roll alone ("{2d6}", "{d20}").
 bool isWholeRowReference(QByteArrayView field)
 {
     if (field.size() < 3 || !field.startsWith('{') || !field.endsWith('}'))
@@ -88,7 +89,12 @@ bool isWholeRowReference(QByteArrayView field)
         ++i;
     const bool dice = i + 1 < inside.size() && (inside[i] == 'd' || inside[i] == 'D') && inside[i + 1] >= '0'
         && inside[i + 1] <= '9';
-    return !dice;
+    // A count names its table after the roll and a space.
+    const qsizetype space = inside.indexOf(' ');
+    const bool named = space > 0 && std::any_of(inside.begin() + space, inside.end(), [](char c) {
+                           return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+                       });
+    return !dice || named;
 }
 
 // Whether every field from the n'th tab on is empty.

@@ -2,7 +2,7 @@
 // the coins a referee counts in.
 #pragma once
 
-#include "draw.h"
+#include "filter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

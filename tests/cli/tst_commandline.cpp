@@ -167,6 +167,9 @@ private slots:
     void deckFaultsAreReported_data();
     void deckFaultsAreReported();
     void deckThatCannotBeKeptPrintsNothing();
+    void countsPrintEveryRow();
+    void countRowsAlikeInEveryFormat();
+    void uniqueGivesACountsRowsFiltered();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -202,6 +205,10 @@ void TestCommandLine::initTestCase()
     writeFile(path(QStringLiteral("tiny.tsv")), "a\tRare\t{100d1000} cp\nb\tRare\t1 cp\n");
     writeFile(path(QStringLiteral("purse.tsv")), PurseTable);
     writeFile(path(QStringLiteral("gems.tsv")), GemsTable);
+    writeFile(
+        path(QStringLiteral("hoard.tsv")),
+        "[Hoard]\n{2d6 Gems}\n{set $n=1d6}{if $n >= 5: Gold|Copper} ring\tCommon\t{if $n >= 5: 10 gp|1 sp}\n"
+        "[Gems]\nGarnet\tUncommon\t50 gp\nOpal\tRare\t100 gp\nPearl\tRare\t{1d4*10} gp\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -1039,6 +1046,36 @@ void TestCommandLine::checkShowsEveryChance_data()
         << "[tiny]: 2 rows, total weight 2; 2 rows can pass the filter\n"
            "  line 1: 1.0e-298%  a | Rare | {100d1000} cp\n"
            "  line 2: 100% - 1.0e-298%  b | Rare | 1 cp\n";
+    // Half the rolls draw 2d6 gems (7 on average, 7/6 of each), half a
+    // ring that is gold when 1d6 shows 5 or 6. Worth 1/2 (1/3 of 1000 cp +
+    // 2/3 of 10 cp) = 170 cp of ring and 7/6 (5000 + 10000 + 2500) cp of
+    // gems a roll: 20586 2/3 cp.
+    QTest::newRow("a hoard's exact figures")
+        << QStringList{"@/hoard.tsv"}
+        << "[Hoard] line 1: 2 rows, total weight 2\n"
+           "  line 2: 1/2 (50.00%)  {2d6 Gems} (stands for that many whole rows of [Gems])\n"
+           "  line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 "
+           "gp|1 sp}\n"
+           "  line 2 {2d6 Gems}: reached 1/2 (50.00%) per roll; count 2: 1/36 (2.78%), 3: 1/18 (5.56%), "
+           "4: 1/12 (8.33%), 5: 1/9 (11.11%), 6: 5/36 (13.89%), 7: 1/6 (16.67%), 8: 5/36 (13.89%), "
+           "9: 1/9 (11.11%), 10: 1/12 (8.33%), 11: 1/18 (5.56%), 12: 1/36 (2.78%); mean 7\n"
+           "  line 3 {1d6}: reached 1/2 (50.00%) per roll; roll 1: 1/6 (16.67%), 2: 1/6 (16.67%), "
+           "3: 1/6 (16.67%), 4: 1/6 (16.67%), 5: 1/6 (16.67%), 6: 1/6 (16.67%); mean 7/2\n"
+           "  line 3 {if $n >= 5: Gold|Copper}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 "
+           "(66.67%)\n"
+           "  line 3 {if $n >= 5: 10 gp|1 sp}: reached 1/2 (50.00%) per roll; then 1/3 (33.33%), else 2/3 "
+           "(66.67%)\n"
+           "  expected number per roll of each row:\n"
+           "    line 3: 1/2 (50.00%)  {set $n=1d6}{if $n >= 5: Gold|Copper} ring | Common | {if $n >= 5: 10 "
+           "gp|1 sp}\n"
+           "    line 5: 7/6  Garnet | Uncommon | 50 gp\n"
+           "    line 6: 7/6  Opal | Rare | 100 gp\n"
+           "    line 7: 7/6  Pearl | Rare | {1d4*10} gp\n"
+           "  expected value: 205 gp 8 sp 6 2/3 cp\n"
+           "[Gems] line 4: 3 rows, total weight 3\n"
+           "  line 5: 1/3 (33.33%)  Garnet | Uncommon | 50 gp\n"
+           "  line 6: 1/3 (33.33%)  Opal | Rare | 100 gp\n"
+           "  line 7: 1/3 (33.33%)  Pearl | Rare | {1d4*10} gp\n";
 }
 
 void TestCommandLine::checkShowsEveryChance()
@@ -1053,6 +1090,65 @@ void TestCommandLine::checkShowsEveryChance()
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out), out);
+}
+
+void TestCommandLine::countsPrintEveryRow()
+{
+    // Each result of a line that is only {3 Gems} is three rows, each a
+    // gem with its own price, in every format.
+    writeFile(path(QStringLiteral("three.tsv")), "{3 Gems}\n[Gems]\nOpal\tRare\t{1d6} gp\n");
+    for (const char *format : {"tsv", "json", "text"}) {
+        const Run run =
+            runCli({"--table", path(QStringLiteral("three.tsv")), "-n", "200", "-s", "4", "-f", format});
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.count("Opal"), 600);
+    }
+    const Run none = runCli({"--table", path(QStringLiteral("three.tsv")), "-n", "5", "--min-cost", "7gp"});
+    QCOMPARE(none.status, 0);
+    QCOMPARE(none.out.count("Opal"), 0); // no gem passes: the results are empty, not drawn for ever
+}
+
+void TestCommandLine::countRowsAlikeInEveryFormat()
+{
+    // A table of counts whose own rows roll: each such row printed as it
+    // came up, in JSON and text as in TSV, not its first roll again.
+    writeFile(path(QStringLiteral("sacks.tsv")),
+              "{1d6*10} gp in a sack\tCommon\t{1d6*10} gp\n{2 Gems}\n[Gems]\nOpal\tRare\t{1d6} gp\n");
+    const QStringList args{"--table", path(QStringLiteral("sacks.tsv")), "-n", "40", "-s", "7", "-f"};
+    const Run tsv = runCli(args + QStringList{"tsv"});
+    const Run json = runCli(args + QStringList{"json"});
+    const Run text = runCli(args + QStringList{"text"});
+    QCOMPARE(tsv.status, 0);
+    QStringList fromJson{"item\tscarcity\tcost"};
+    for (const QJsonValue &v : QJsonDocument::fromJson(json.out).array()) {
+        const QJsonObject o = v.toObject();
+        fromJson << o.value("item").toString() + '\t' + o.value("scarcity").toString() + '\t'
+                + o.value("cost").toString();
+    }
+    const QStringList lines = QString::fromUtf8(tsv.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(fromJson, lines);
+    QVERIFY(QSet<QString>(lines.begin(), lines.end()).size() > 6); // the sacks differ from roll to roll
+    for (const QString &line : lines.mid(1))
+        QVERIFY2(text.out.contains(line.section('\t', 0, 0).toUtf8() + "  "), qPrintable(line));
+}
+
+void TestCommandLine::uniqueGivesACountsRowsFiltered()
+{
+    // Without repeats, a count line drawn once still gives its rows one by
+    // one, each passing the filter on its own, never one line of them all.
+    writeFile(path(QStringLiteral("once.tsv")),
+              "{3 Gems}\nRope\tCommon\t1 sp\n[Gems]\nOpal\tRare\t{1d6} gp\nJet\tRare\t2 gp\n");
+    for (int seed = 1; seed <= 20; ++seed) {
+        const Run run = runCli({"--table", path(QStringLiteral("once.tsv")), "-u", "-n", "2", "-s",
+                                QString::number(seed), "-f", "tsv", "--max-cost", "3gp"});
+        QCOMPARE(run.status, 0);
+        const QList<QByteArray> lines = run.out.split('\n').mid(1, run.out.count('\n') - 1);
+        QCOMPARE(lines.count("Rope\tCommon\t1 sp"), 1);
+        QVERIFY(lines.size() >= 1 && lines.size() <= 4);
+        static const QRegularExpression gem(QStringLiteral("^(Opal\tRare\t[123]|Jet\tRare\t2) gp$"));
+        for (const QByteArray &line : lines)
+            QVERIFY2(line.startsWith("Rope") || gem.match(QString::fromUtf8(line)).hasMatch(), line);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

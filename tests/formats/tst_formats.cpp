@@ -391,9 +391,12 @@ void TestFormats::roundTrip()
         const QByteArray written = tables::exportTable(original.book, t, formatOf(format), error);
         if (!error.isEmpty()) {
             // Only a table that rolls on another one inside its text cannot
-            // go into a CSV or JSON file; the message names the row.
-            QVERIFY2(format == u"csv" || format == u"json", qPrintable(error));
-            QVERIFY2(error.contains(QLatin1String("rolls on the table")), qPrintable(error));
+            // go into a CSV or JSON file, nor a count, a choice, a variable or
+            // a condition into any flat one; the message names the row.
+            const bool language = error.contains(QLatin1String("a flat table cannot hold"));
+            QVERIFY2(format == u"csv" || format == u"json" || (language && format == u"md"),
+                     qPrintable(error));
+            QVERIFY2(language || error.contains(QLatin1String("rolls on the table")), qPrintable(error));
             continue;
         }
         const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), Format::Sniff);

@@ -11,13 +11,18 @@
 #include "draw.h"
 #include "formats.h"
 #include "fuzzcheck.h"
+#include "odds.h"
 #include "randomsource.h"
+#include "rows.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -209,17 +214,137 @@ void checkFiltered(const std::shared_ptr<const Book> &book)
     tables::Draw draw(book, 0, filter);
     if (!draw.error().isEmpty())
         return;
-    roller::Xoshiro256 source(3);
-    tables::Result result;
-    for (int i = 0; i < 8; ++i) {
-        draw.next(source, result);
+    const auto check = [&](const tables::Result &result) {
         if (!wanted.isEmpty())
             fuzz::check(folded(result.scarcity) == folded(wanted.toUtf8()),
                         "a filtered result of another scarcity", result.scarcity.toByteArray());
         const std::optional<tables::Copper> cost = tables::copperValue(result.cost);
         fuzz::check(cost && *cost <= *filter.maxCost, "a filtered result over its price",
                     result.cost.toByteArray());
+    };
+    roller::Xoshiro256 source(3);
+    tables::Result result;
+    std::vector<tables::RowResult> rows;
+    for (int i = 0; i < 8; ++i) {
+        // A result of several rows passes row by row.
+        if (draw.table().severalRows) {
+            draw.nextRows(source, rows);
+            for (const tables::RowResult &row : rows) {
+                tables::viewRow(row, result);
+                check(result);
+            }
+        } else {
+            draw.next(source, result);
+            check(result);
+        }
     }
+    // Without repeats, a count line's rows pass one by one too.
+    draw.unique(source, draw.rowsThatCanPass(), check);
+}
+
+// A source that walks every path of random values: each value the middle of
+// one of `cells` equal parts of [0, 1), so a die or a row whose count divides
+// cells comes up alike for each of its faces.
+struct EveryPath final : roller::RandomSource {
+    std::vector<int> path;
+    std::size_t used = 0;
+    int cells = 1;
+    void reseed(float) override {}
+    double next() override
+    {
+        if (used == path.size())
+            path.push_back(0);
+        return (path[used++] + 0.5) / cells;
+    }
+    // The next path after the one just taken; false after the last.
+    bool advance()
+    {
+        path.resize(used);
+        while (!path.empty() && ++path.back() == cells)
+            path.pop_back();
+        used = 0;
+        return !path.empty();
+    }
+};
+
+// Every number of outcomes a roll of the book can make: dice, table rows and choices.
+void divisors(const Book &book, const std::vector<Part> &parts, std::set<long long> &out, bool &skip)
+{
+    for (const Part &part : parts) {
+        if (part.kind == Part::Kind::Dice)
+            out.insert(part.sides);
+        if (part.kind == Part::Kind::Table && part.table >= book.fileTableCount())
+            skip = true;
+        if (part.kind != Part::Kind::Node)
+            continue;
+        const tables::Node &node = book.node(part);
+        for (const tables::DiceExpr::Step &s : node.number.steps)
+            if (s.op == tables::DiceExpr::Op::Dice)
+                out.insert(s.sides);
+        if (node.kind == tables::Node::Kind::Choice)
+            out.insert((long long)node.totalWeight);
+        if (node.kind == tables::Node::Kind::Count && (node.unique || node.table >= book.fileTableCount()))
+            skip = true; // drawn again until new: no end to the paths
+        for (const auto &body : node.bodies)
+            divisors(book, body, out, skip);
+    }
+}
+
+// For a small file, the expected number per roll of each final row and the
+// expected value that --check prints, against every outcome rolled one by one.
+void checkAgainstEveryOutcome(const Book &book)
+{
+    std::set<long long> counts;
+    bool skip = false;
+    for (int t = 0; t < book.fileTableCount(); ++t) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        counts.insert((long long)table.weights.totalWeight());
+        for (const tables::Row &row : table.rows)
+            for (const Field *f : {&row.item, &row.scarcity, &row.cost})
+                divisors(book, f->parts, counts, skip);
+    }
+    long long cells = 1;
+    for (const long long n : counts) {
+        cells = std::lcm(cells, n);
+        if (cells > 36)
+            return;
+    }
+    if (skip)
+        return;
+    const tables::Odds odds = tables::weighResults(book, 0, {});
+    if (!odds.ok())
+        return;
+    EveryPath source;
+    source.cells = int(cells);
+    std::map<std::pair<int, int>, tables::Exact> finals;
+    tables::Exact value;
+    std::vector<tables::RowResult> rows;
+    int paths = 0;
+    do {
+        if (++paths > 20'000)
+            return; // too many to walk here
+        tables::rollRows(book, 0, source, rows);
+        if (source.used > 24)
+            return;
+        tables::Wide weight = 1;
+        for (std::size_t i = 0; i < source.used; ++i)
+            weight *= tables::Wide(cells);
+        const tables::Exact p = tables::Exact::of(1, weight);
+        for (const tables::RowResult &r : rows) {
+            tables::Exact &n = finals[{r.finalTable, r.finalRow}];
+            n = n + p;
+            const tables::Exact copper = tables::exactCopper(r.cost);
+            if (copper.ok)
+                value = value + p * copper;
+        }
+        if (source.used > 24)
+            return; // a path too long for the fractions here
+    } while (source.advance());
+    if (!value.ok || std::any_of(finals.begin(), finals.end(), [](const auto &f) { return !f.second.ok; }))
+        return;
+    fuzz::check(finals == odds.finals, "the expected number of a row is not what every outcome gives");
+    fuzz::check(value == odds.value, "the expected value is not what every outcome gives",
+                tables::coinText(odds.value) + " against " + tables::coinText(value));
 }
 
 } // namespace
@@ -243,5 +368,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkChances(loaded.book);
     checkExactSums(loaded.book);
     checkFiltered(loaded.book);
+    checkAgainstEveryOutcome(*loaded.book);
     return 0;
 }

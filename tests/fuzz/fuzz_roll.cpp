@@ -98,7 +98,10 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
     fuzz::check(error.error == QJsonParseError::NoError && json.isArray(), "JSON output does not parse", out);
     const QJsonArray array = json.array();
     const tables::Table &table = book.tables().front();
-    fuzz::check(array.size() == (rows ? std::min<qsizetype>(Count, table.rows.size()) : Count),
+    // A table of counts gives any number of rows a result, each from the
+    // table its count draws on.
+    const bool several = table.severalRows && !rows;
+    fuzz::check(several || array.size() == (rows ? std::min<qsizetype>(Count, table.rows.size()) : Count),
                 "JSON holds another number of results", out);
     std::vector<Result> results;
     for (const QJsonValue &value : array) {
@@ -108,6 +111,12 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
         fuzz::check(object.value(QLatin1String("category")).toString() == table.name,
                     "JSON names another table", out);
         const int row = object.value(QLatin1String("row")).toInt();
+        if (several) {
+            results.push_back({object.value(QLatin1String("item")).toString().toUtf8(),
+                               object.value(QLatin1String("scarcity")).toString().toUtf8(),
+                               object.value(QLatin1String("cost")).toString().toUtf8()});
+            continue;
+        }
         fuzz::check(row >= 1 && row <= int(table.rows.size()), "a JSON result from no row", out);
         if (rows)
             rows->push_back(row);
@@ -124,10 +133,10 @@ std::vector<Result> readJson(const Book &book, const QByteArray &out, std::vecto
 void checkTsv(const std::vector<Result> &results, const QByteArray &out)
 {
     QList<QByteArray> lines = out.split('\n');
-    fuzz::check(lines.size() == Count + 2 && lines.last().isEmpty(), "TSV holds another number of lines",
-                out);
+    fuzz::check(lines.size() == qsizetype(results.size()) + 2 && lines.last().isEmpty(),
+                "TSV holds another number of lines", out);
     fuzz::check(lines.first() == "item\tscarcity\tcost", "TSV without its header", out);
-    for (int i = 0; i < Count; ++i) {
+    for (int i = 0; i < int(results.size()); ++i) {
         const QByteArray &line = lines[i + 1];
         fuzz::check(line
                         == results[std::size_t(i)][0] + '\t' + results[std::size_t(i)][1] + '\t'
@@ -188,7 +197,8 @@ void checkFiltered(const Book &book, const QByteArray &file)
         return;
     }
     const QJsonArray array = QJsonDocument::fromJson(run.out).array();
-    fuzz::check(array.size() == Count, "a filtered roll gave another number of results", run.out);
+    fuzz::check(book.tables().front().severalRows || array.size() == Count,
+                "a filtered roll gave another number of results", run.out);
     const auto least = tables::copperValue("1 cp"), most = tables::copperValue("5 gp");
     for (const QJsonValue &value : array) {
         const QJsonObject object = value.toObject();
@@ -236,7 +246,7 @@ void checkGroupedTotal(const QByteArray &file, const std::vector<Result> &result
     const QByteArray copper = (sum.whole.isEmpty() ? QByteArray("0") : sum.whole)
         + (sum.fraction.isEmpty() ? QByteArray() : "." + sum.fraction);
     fuzz::check(total.value(QLatin1String("copper")).toString().toUtf8() == copper
-                    && total.value(QLatin1String("results")).toInteger() == Count
+                    && total.value(QLatin1String("results")).toInteger() == qint64(results.size())
                     && total.value(QLatin1String("withoutPrice")).toInteger() == oneByOne.withoutPrice(),
                 "--total differs from the results added one by one", run.out);
 }
@@ -277,10 +287,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t rowCount = loaded.book->tables().front().rows.size();
     const fuzz::CliRun unique = roll(file, "json", int(std::min<std::size_t>(Count, rowCount)), true);
     fuzz::check(unique.status == cli::Success, "--unique refused a count the table allows", unique.err);
-    std::vector<int> rows;
-    readJson(*loaded.book, unique.out, &rows);
-    fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
-                unique.out);
+    if (loaded.book->tables().front().severalRows) {
+        // A count line drawn once gives its rows, from the table it counts.
+        readJson(*loaded.book, unique.out);
+    } else {
+        std::vector<int> rows;
+        readJson(*loaded.book, unique.out, &rows);
+        fuzz::check(std::set<int>(rows.begin(), rows.end()).size() == rows.size(), "--unique repeated a row",
+                    unique.out);
+    }
 
     // Every table of the file, weighed, in proportion to the file: each row
     // once, with its chance, and the built-in tables (24 KB) once at most.

@@ -110,14 +110,18 @@ void TestBook::load_data()
     QTest::newRow("open brace") << QByteArray("Cup {2d6\tCommon\t1 cp\n") << QString() << 1
                                 << "a '{' without its '}' (write \\{";
     QTest::newRow("brace inside braces")
-        << QByteArray("Cup {a{b}}\tCommon\t1 cp\n") << QString() << 1 << "a '{' without its '}'";
+        << QByteArray("Cup {a{b}}\tCommon\t1 cp\n") << QString() << 1 << "no table named 'a{b}'";
     QTest::newRow("closing brace alone")
         << QByteArray("Cup\tCommon\t1 cp}\n") << QString() << 1 << "a '}' without its '{' (write \\}";
     QTest::newRow("empty braces") << QByteArray("Cup {}\tCommon\t1 cp\n") << QString() << 1
                                   << "'{}' rolls nothing";
-    for (const char *dice : {"2d", "2d6+", "2d6/2", "2d6+1+1", "1d6 x"})
+    for (const char *dice : {"2d", "2d6+", "2d6 +"})
         QTest::newRow(qPrintable(QStringLiteral("malformed {%1}").arg(QLatin1String(dice)))) << "Cup\t{"
                 + QByteArray(dice) + "}\t1 cp\n" << QString() << 1 << "is not a dice roll";
+    QTest::newRow("a count of no table")
+        << QByteArray("Cup\t{1d6 x}\t1 cp\n") << QString() << 1 << "no table named 'x'";
+    QTest::newRow("dice as referees write them")
+        << QByteArray("Cup\t{2d6/2}\t{2d6+1+1} cp\n") << "shop:1" << 0 << QString();
     QTest::newRow("no dice") << QByteArray("{0d6}\tCommon\t1 cp\n") << QString() << 1
                              << "rolls 0 dice; roll 1 to 100";
     QTest::newRow("101 dice") << QByteArray("{101d6}\tCommon\t1 cp\n") << QString() << 1 << "roll 1 to 100";
