@@ -167,9 +167,10 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
     result.tables.emplace_back(); // the rows before the first [Name] line
     int rowCount = 0;
     int lineNumber = 0;
-    // A table's rows are reserved at its first row for every line left, and
-    // the room it did not use is given back when the next table starts: the
-    // rows of a million-line table are never copied to grow.
+    // The first table's rows are reserved at its first row for every line
+    // left, and the room it did not use is given back when the next table
+    // starts: the rows of a million-line table are never copied to grow.
+    // Later tables grow as usual, so a file of many tables reserves once.
     qsizetype lineCount = 1;
     for (const char *at = rest.data(), *end = at + rest.size();
          (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at)
@@ -277,7 +278,7 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
             return quoted[f] ? unquoted[f] : QByteArray::fromRawData(fields[f].data(), fields[f].size());
         };
         std::vector<TextRow> &rows = result.tables.back().rows;
-        if (rows.empty())
+        if (rowCount == 1) // the file's first row: its table takes most files whole
             rows.reserve(
                 std::size_t(std::min<qsizetype>(lineCount - lineNumber + 1, MaxTableRows - rowCount + 1)));
         rows.push_back({field(0), field(1), field(2), weight, lineNumber});
