@@ -89,6 +89,34 @@ void commandLineFigures(const QTemporaryDir &dir)
     std::printf("cli_library_items_per_s: %.0f\ncli_library_ratio: %.2f\nfloor_draw_items_per_s: %.0f\n",
                 perSecond(library.ms), library.ratio, perSecond(library.floorMs));
 
+    // A weighted table of 432 rows in every format, and a field of four
+    // dice against the plain program rolling the same dice.
+    QByteArray weighted;
+    for (int i = 0; i < 432; ++i)
+        weighted += "Item " + QByteArray::number(i) + "\tCommon\t" + QByteArray::number(i % 50 + 1) + " gp\t"
+            + QByteArray::number(i % 9 + 1) + '\n';
+    const QString weightedFile = dir.filePath(QStringLiteral("weighted.tsv"));
+    writeFile(weightedFile, weighted);
+    const auto drawn = [](const QString &file, const char *format) {
+        return [file, format] {
+            return programMs(oddmentorBinary(),
+                             {QStringLiteral("--table"), file, QStringLiteral("-n"),
+                              QStringLiteral("1000000"), QStringLiteral("-s"), QStringLiteral("1"),
+                              QStringLiteral("-f"), QLatin1String(format)});
+        };
+    };
+    for (const char *format : {"text", "tsv", "json"})
+        printRatio(QByteArray("cli_weighted_432_") + format, interleaved(5, drawn(weightedFile, format), [&] {
+                       return programMs(floorDrawBinary(), {weightedFile, QStringLiteral("1000000")});
+                   }));
+    const QString diceFile = dir.filePath(QStringLiteral("dice.tsv"));
+    writeFile(diceFile, "Dice\tCommon\t{4d6} gp\n");
+    printRatio("cli_dice_4d6", interleaved(5, drawn(diceFile, "tsv"), [] {
+                   return programMs(floorDrawBinary(),
+                                    {QStringLiteral("--dice"), QStringLiteral("4"), QStringLiteral("6"),
+                                     QStringLiteral("1000000")});
+               }));
+
     const auto start = [] { return programMs(floorStartBinary(), {}); };
     printRatio("cli_roll_1",
                interleaved(

@@ -106,12 +106,11 @@ void formatFigures()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc > 1) {
-        std::printf("Usage: %s\nPrints one \"name: value\" line per figure of the other formats' readers:\n"
-                    "medians, and ratios to the same rows as a .tsv measured in the same run.\n",
-                    argv[0]);
-        return qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0 ? 0 : 2;
-    }
+    if (const int status = usageOnly(argc, argv,
+                                     "the other formats' readers: medians, and ratios to the same rows "
+                                     "as a .tsv measured in the same run");
+        status >= 0)
+        return status;
     formatFigures();
     return 0;
 }

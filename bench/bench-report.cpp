@@ -7,24 +7,16 @@
 #include "timing.h"
 
 #include <QAction>
-#include <QApplication>
 
 #include <cstdio>
 #include <string>
 
 using namespace bench;
 
-int main(int argc, char *argv[])
+namespace {
+
+void saveFigures(Window &window)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc > 1) {
-        std::printf("Usage: %s\nPrints one \"name: value\" line per figure of saving a report (medians).\n",
-                    argv[0]);
-        return qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0 ? 0 : 2;
-    }
-    Window window;
     std::vector<double> saves;
     for (int i = 0; i < 5; ++i) {
         window.fill(100000);
@@ -48,5 +40,11 @@ int main(int argc, char *argv[])
     print("report_write_ms_100000", median(writes));
     if (const int failures = window.dialogs.count(QStringLiteral("warning")))
         std::printf("save_failures: %d\n", failures);
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return windowMain(argc, argv, "saving a report (medians)", saveFigures);
 }

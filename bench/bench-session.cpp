@@ -21,17 +21,10 @@
 
 using namespace bench;
 
-int main(int argc, char *argv[])
+namespace {
+
+void journalFigures(Window &window)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc > 1) {
-        std::printf("Usage: %s\nPrints one \"name: value\" line per figure of the session journal.\n",
-                    argv[0]);
-        return qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0 ? 0 : 2;
-    }
-    Window window;
     auto *keeper = window.menu->findChild<ui::SessionKeeper *>();
 
     // The rolls come as events, one every millisecond, as fast clicks would;
@@ -88,5 +81,11 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 5; ++i)
         reopens.push_back(msOf([&] { keeper->reopen(name); }));
     print("journal_reopen_10000_rows_ms", median(reopens));
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    return windowMain(argc, argv, "the session journal", journalFigures);
 }

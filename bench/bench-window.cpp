@@ -541,8 +541,7 @@ int main(int argc, char *argv[])
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    offscreenUnlessSet();
     if (argc > 1 && qstrcmp(argv[1], "--startup-splash") == 0)
         return startupChild(First::Splash, sinceMain, argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--startup-bare") == 0)

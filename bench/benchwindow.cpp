@@ -3,11 +3,28 @@
 #include "rowedits.h"
 #include "timing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace bench {
+
+void offscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int windowMain(int argc, char *argv[], const char *what, const std::function<void(Window &)> &figures)
+{
+    offscreenUnlessSet();
+    QApplication app(argc, argv);
+    if (const int status = usageOnly(argc, argv, what); status >= 0)
+        return status;
+    Window window;
+    figures(window);
+    return 0;
+}
 
 QString lines(int count)
 {

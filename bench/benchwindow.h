@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace bench {
@@ -27,6 +28,10 @@ public:
 private:
     int m_step = 0;
 };
+
+// Windows offscreen unless the caller chose a platform: call before the
+// QApplication is made.
+void offscreenUnlessSet();
 
 // count lines of prefilled text, each ending in a line break.
 QString lines(int count);
@@ -52,5 +57,10 @@ struct Window {
     // One click on a category button, including the repaint it causes.
     double click(int category = 1);
 };
+
+// The main() of a benchmark of the window that takes no arguments: the
+// application offscreen, its usage for any argument, then figures run on
+// one shown window. what names the figures in the usage text.
+int windowMain(int argc, char *argv[], const char *what, const std::function<void(Window &)> &figures);
 
 } // namespace bench

@@ -3,7 +3,12 @@
 // alias table from the weights and prints COUNT rows drawn from it as
 // tab-separated lines. What drawing and printing cost with nothing else.
 //
+// With --dice N S instead of FILE it prints COUNT lines "Dice\tCommon\tT gp",
+// T the total of N dice of S sides: the floor for a field that rolls dice.
+//
 // Usage: floor-draw FILE COUNT
+//        floor-draw --dice N S COUNT
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,12 +114,37 @@ struct Alias {
     }
 };
 
+// COUNT totals of N dice of S sides, each die one uniform value.
+int rollDice(int dice, int sides, long count)
+{
+    Random random(1);
+    std::string out;
+    out.reserve(1 << 20);
+    char digits[16];
+    for (long i = 0; i < count; ++i) {
+        int total = 0;
+        for (int d = 0; d < dice; ++d)
+            total += int(random.next() * sides) + 1;
+        out += "Dice\tCommon\t";
+        out.append(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, total).ptr - digits));
+        out += " gp\n";
+        if (out.size() >= (1 << 20) - 4096) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 5 && std::string(argv[1]) == "--dice")
+        return rollDice(std::atoi(argv[2]), std::atoi(argv[3]), std::strtol(argv[4], nullptr, 10));
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: %s FILE COUNT\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s FILE COUNT\n       %s --dice N S COUNT\n", argv[0], argv[0]);
         return 2;
     }
     const std::vector<Row> rows = readRows(argv[1]);

@@ -10,6 +10,14 @@
 
 namespace bench {
 
+int usageOnly(int argc, char *argv[], const char *what)
+{
+    if (argc < 2)
+        return -1;
+    std::printf("Usage: %s\nPrints one \"name: value\" line per figure of %s.\n", argv[0], what);
+    return std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ? 0 : 2;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())

@@ -13,6 +13,11 @@
 
 namespace bench {
 
+// The start of a benchmark that takes no arguments: with none, -1 (go on);
+// otherwise prints its usage, one line per figure as `what` names them, and
+// gives the exit status: 0 for --help or -h, 2 for anything else.
+int usageOnly(int argc, char *argv[], const char *what);
+
 double median(std::vector<double> values);
 double percentile(std::vector<double> values, double p);
 double msOf(const std::function<void()> &work);

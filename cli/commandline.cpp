@@ -596,7 +596,7 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
         out.write(header.toUtf8() + '\n');
         if (nothingPasses)
             return;
-        for (const tables::Draw::RowChance &rc : draw.chancesOf(t)) {
+        draw.forEachChance(t, [&](const tables::Draw::RowChance &rc) {
             const tables::Row &row = table.rows[std::size_t(rc.row - 1)];
             out.write(row.line > 0 ? "  line " : "  row ");
             out.write(QByteArray::number(row.line > 0 ? row.line : rc.row));
@@ -627,7 +627,7 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
                 out.write(tables::sourceText(row.cost));
             }
             out.write("\n");
-        }
+        });
     };
     for (const tables::Draw &draw : draws) {
         const int t = int(&draw.table() - book.tables().data());
@@ -639,8 +639,8 @@ void writeCheck(BlockWriter &out, const std::vector<tables::Draw> &draws, const 
     for (std::size_t i = 0; i < through.size(); ++i) {
         const tables::Draw &any = draws.front();
         int canPass = 0;
-        for (const tables::Draw::RowChance &rc : any.chancesOf(through[i]))
-            canPass += rc.chance.value > 0;
+        any.forEachChance(through[i],
+                          [&](const tables::Draw::RowChance &rc) { canPass += rc.chance.value > 0; });
         writeTable(any, through[i], false, canPass);
     }
 

@@ -118,10 +118,7 @@ QByteArray dumpTable(int category)
     return out;
 }
 
-BlockWriter::BlockWriter(QIODevice &device) : m_device(device)
-{
-    m_buffer.reserve(BlockSize + 4096);
-}
+BlockWriter::BlockWriter(QIODevice &device) : m_device(device), m_buffer(new char[BlockSize]) {}
 
 void BlockWriter::write(QByteArrayView bytes)
 {
@@ -130,33 +127,45 @@ void BlockWriter::write(QByteArrayView bytes)
 
 void BlockWriter::write(std::initializer_list<QByteArrayView> pieces)
 {
-    // In place rather than through QByteArray::append: results come in many
-    // short pieces.
     qsizetype n = 0;
     for (const QByteArrayView piece : pieces)
         n += piece.size();
-    qsizetype at = m_buffer.size();
-    m_buffer.resize(at + n);
-    for (const QByteArrayView piece : pieces) {
-        if (!piece.isEmpty())
-            std::memcpy(m_buffer.data() + at, piece.data(), std::size_t(piece.size()));
-        at += piece.size();
-    }
-    if (m_buffer.size() >= BlockSize)
+    if (m_used + n > BlockSize) {
         flush();
+        if (n > BlockSize) { // wider than a block: straight to the device
+            for (const QByteArrayView piece : pieces)
+                writeOut(piece.data(), piece.size());
+            return;
+        }
+    }
+    char *at = m_buffer.get() + m_used;
+    for (const QByteArrayView piece : pieces) {
+        // A tab or a line end byte by byte: a call to memcpy costs more.
+        if (piece.size() <= 2)
+            for (const char c : piece)
+                *at++ = c;
+        else
+            at = static_cast<char *>(std::memcpy(at, piece.data(), std::size_t(piece.size()))) + piece.size();
+    }
+    m_used = at - m_buffer.get();
 }
 
 void BlockWriter::flush()
 {
+    writeOut(m_buffer.get(), m_used);
+    m_used = 0;
+}
+
+void BlockWriter::writeOut(const char *bytes, qsizetype size)
+{
     // After a failure the rest is dropped: nothing more can reach the reader.
-    for (qsizetype done = 0; m_error.isEmpty() && done < m_buffer.size();) {
-        const qint64 n = m_device.write(m_buffer.constData() + done, m_buffer.size() - done);
+    for (qsizetype done = 0; m_error.isEmpty() && done < size;) {
+        const qint64 n = m_device.write(bytes + done, size - done);
         if (n <= 0)
             m_error = m_device.errorString();
         else
             done += qsizetype(n);
     }
-    m_buffer.resize(0); // keeps the block's memory for the next one, unlike clear()
 }
 
 bool BlockWriter::finish()
@@ -400,11 +409,24 @@ void writeRolls(BlockWriter &out, const QString &category, int table, Format for
         break;
     }
     case Format::Tsv: {
-        // Straight into the block: a line costs no more than copying its bytes.
+        // A row as written goes out as one line made once; a rolled result
+        // piece by piece, straight into the block.
         out.write("item\tscarcity\tcost\n");
+        LineCache lines;
         results([&](const tables::Result &r) {
             count(r);
-            out.write({r.item, "\t", r.scarcity, "\t", r.cost, "\n"});
+            if (r.rolled)
+                out.write({r.item, "\t", r.scarcity, "\t", r.cost, "\n"});
+            else
+                out.write(lines.line(r, [&] {
+                    QByteArray line = r.item.toByteArray();
+                    line += '\t';
+                    line += r.scarcity;
+                    line += '\t';
+                    line += r.cost;
+                    line += '\n';
+                    return line;
+                }));
         });
         break;
     }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace cli {
@@ -36,8 +37,12 @@ public:
 
 private:
     void flush();
+    void writeOut(const char *bytes, qsizetype size);
     QIODevice &m_device;
-    QByteArray m_buffer;
+    // One block, filled to m_used: a plain array, since a result's pieces
+    // are short and each costs no more than copying its bytes.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
     QString m_error;
 };
 

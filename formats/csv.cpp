@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <iterator>
 
 namespace tables {
 
@@ -80,8 +79,10 @@ std::vector<CsvRecord> readCsvRecords(QByteArrayView bytes, char separator, QStr
         // The end of a record, or of the bytes.
         if (i < size)
             i += bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n' ? 2 : 1;
+        const std::size_t width = record.cells.size();
         records.push_back(std::move(record));
         record = CsvRecord();
+        record.cells.reserve(width); // records are mostly as wide as the one before
         record.line = ++line;
         // A line end that is the last byte ends the last record, adding none.
     }
@@ -117,8 +118,8 @@ QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    if (text.isValidUtf8())
-        return text.toByteArray();
+    if (text.isValidUtf8()) // as it is, shared, unless a byte-order mark goes
+        return text.size() == bytes.size() ? bytes : text.toByteArray();
     // Otherwise Windows-1252, a spreadsheet's default, unless a byte is
     // one it has no character for.
     QString decoded;
@@ -148,7 +149,8 @@ QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
 TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
 {
     QString charset;
-    const QByteArray utf8 = csvAsUtf8(bytes, charset);
+    // The rows' fields point into these bytes where a cell is as written.
+    const QByteArray utf8 = keptBytes(csvAsUtf8(bytes, charset));
     if (!charset.isEmpty())
         return refusal(0, charset);
     QByteArrayView text(utf8);
@@ -187,8 +189,9 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
 
     // The records as rows, the blank ones before the first left out.
     std::vector<Grid::Line> lines;
-    for (const CsvRecord &record : records) {
-        Grid::Line row{record.cells, record.line};
+    lines.reserve(records.size());
+    for (CsvRecord &record : records) {
+        Grid::Line row{std::move(record.cells), record.line};
         for (QByteArray &cell : row.cells)
             if (const QString why = cleanCell(cell); !why.isEmpty())
                 return refusal(record.line, why);
@@ -197,6 +200,7 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
             }))
             lines.push_back(std::move(row));
     }
+    std::vector<CsvRecord>().swap(records);
     if (lines.empty())
         return refusal(0, QStringLiteral("no table in the file: every line is blank"));
     const auto filled = [](const Grid::Line &row) {
@@ -233,9 +237,10 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         grid.header = std::move(lines[start].cells);
         ++start;
     }
-    grid.rows.assign(std::make_move_iterator(lines.begin() + qsizetype(start)),
-                     std::make_move_iterator(lines.end()));
+    lines.erase(lines.begin(), lines.begin() + qsizetype(start));
+    grid.rows = std::move(lines);
     TextFile file;
+    file.kept = utf8;
     grid.name = uniqueName(file, title, fileName);
     addGrid(grid, file);
     if (titleLine > 0 && file.ok())

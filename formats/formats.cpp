@@ -99,6 +99,9 @@ QByteArray readDevice(QIODevice &device, QString &error)
     // Reads to the end, one byte past the limit at most so that a pipe that
     // goes on and on is refused too; a pipe hands its bytes over in pieces.
     QByteArray bytes;
+    // A file's size is known: one allocation, never grown by copying.
+    if (!device.isSequential())
+        bytes.reserve(qsizetype(std::min(device.size() - device.pos() + 1, MaxTableBytes + 1)));
     char chunk[64 * 1024];
     for (;;) {
         const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));

@@ -607,6 +607,15 @@ void addGrid(const Grid &grid, TextFile &file)
             : below[std::size_t(high - die->lowest + 1)] - below[std::size_t(low - die->lowest)];
     };
     const QString dieName = die ? die->text : QString();
+    // A cell as written points into the bytes the file keeps, as a .tsv's
+    // field does; one the reader put together is copied.
+    const QByteArrayView kept(file.kept);
+    const auto keptField = [&](QByteArrayView text) {
+        if (!text.isEmpty() && text.data() >= kept.data()
+            && text.data() + text.size() <= kept.data() + kept.size())
+            return QByteArray::fromRawData(text.data(), text.size());
+        return text.toByteArray();
+    };
 
     for (const Grid::Line &row : grid.rows) {
         const auto cell = [&](int c) -> QByteArrayView {
@@ -618,9 +627,9 @@ void addGrid(const Grid &grid, TextFile &file)
             continue; // a blank row of a spreadsheet
         TextRow out;
         out.line = row.line;
-        out.item = cell(firstOf(Role::Item)).toByteArray();
-        out.scarcity = cell(firstOf(Role::Scarcity)).toByteArray();
-        out.cost = cell(firstOf(Role::Cost)).toByteArray();
+        out.item = keptField(cell(firstOf(Role::Item)));
+        out.scarcity = keptField(cell(firstOf(Role::Scarcity)));
+        out.cost = keptField(cell(firstOf(Role::Cost)));
         for (std::size_t c = 0; c < row.cells.size(); ++c)
             if ((c >= roles.size() || roles[c] == Role::Further) && !cell(int(c)).isEmpty())
                 out.item += (out.item.isEmpty() ? "" : " \xE2\x80\x94 ") + cell(int(c)).toByteArray();

@@ -27,17 +27,6 @@ int BatchSize(bool option1, bool option2, bool option3)
     return count;
 }
 
-int rollFor(double r, int rowCount)
-{
-    // The product stays in double: as a float, a value just below 1 would
-    // round up to 1.0f and select row rowCount + 1.
-    // Truncating is flooring for the product of a value in [0, 1), and far
-    // cheaper once per die; a product below 0 is clamped either way.
-    const float n = float(rowCount);
-    const int roll = int(r * double(n)) + 1;
-    return std::clamp(roll, 1, rowCount);
-}
-
 namespace {
 
 // A built-in table as a source of rows: one uniform value per row.

@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "randomsource.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,18 @@ public:
 int BatchSize(bool option1, bool option2, bool option3);
 
 // The row number a uniform value r in [0, 1) selects in a table of rowCount
-// rows: floor(r * rowCount) + 1, never 0 or rowCount + 1.
-int rollFor(double r, int rowCount);
+// rows: floor(r * rowCount) + 1, never 0 or rowCount + 1. Inline: it
+// runs once per die, four times for each {4d6}.
+inline int rollFor(double r, int rowCount)
+{
+    // The product stays in double: as a float, a value just below 1 would
+    // round up to 1.0f and select row rowCount + 1.
+    // Truncating is flooring for the product of a value in [0, 1), and far
+    // cheaper once per die; a product below 0 is clamped either way.
+    const float n = float(rowCount);
+    const int roll = int(r * double(n)) + 1;
+    return std::clamp(roll, 1, rowCount);
+}
 
 class Roller {
 public:

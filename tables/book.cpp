@@ -259,10 +259,10 @@ struct BookBuilder {
         return true;
     }
 
-    bool build(const TextFile &text, const QString &firstName)
+    bool build(TextFile &text, const QString &firstName)
     {
         book.m_kept = text.kept;
-        for (const TextTable &source : text.tables) {
+        for (TextTable &source : text.tables) {
             Table table;
             table.name = source.name.isEmpty() ? firstName : source.name;
             table.line = source.line;
@@ -314,6 +314,9 @@ struct BookBuilder {
                 row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
                 table.rows.push_back(std::move(row));
             }
+            // The rows as read go once compiled: a file's rows are never
+            // held twice over, as read and as compiled, beyond one table's.
+            std::vector<TextRow>().swap(source.rows);
             book.m_tables.push_back(std::move(table));
         }
         book.m_fileTables = int(book.m_tables.size());
@@ -675,7 +678,7 @@ QString Loaded::message(const QString &file) const
     return (line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(line) : file + QStringLiteral(": ")) + error;
 }
 
-Loaded compileBook(const TextFile &text, const QString &firstName)
+Loaded compileBook(TextFile text, const QString &firstName)
 {
     if (!text.ok())
         return refused(text.line, text.error);

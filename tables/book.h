@@ -89,8 +89,9 @@ struct Loaded {
 // Compiles the rows a reader gave (formats/ holds the readers): every roll
 // in them compiled, every name resolved. The file's refusal, if it was
 // refused, comes back as the book's. firstName names the rows before the
-// first [Name] line (the file's name without its extension).
-Loaded compileBook(const TextFile &text, const QString &firstName);
+// first [Name] line (the file's name without its extension). The rows
+// come by value, each table's freed once compiled: move them in.
+Loaded compileBook(TextFile text, const QString &firstName);
 
 // A book of the seven built-in tables alone.
 std::shared_ptr<const Book> builtInBook();

@@ -879,16 +879,21 @@ const std::vector<FinalRow> &Draw::finalsOf(int t) const
     return m_finals[t] = std::move(out);
 }
 
-std::vector<Draw::RowChance> Draw::chancesOf(int t) const
+void Draw::forEachChance(int t, const std::function<void(const RowChance &)> &take) const
 {
     m_weighing->weigh(t); // done already when a row of this draw's table leads there
-    std::vector<RowChance> out;
     if (!m_weighing->error.isEmpty())
-        return out;
+        return;
     const Table &tab = m_book->tables()[std::size_t(t)];
-    out.reserve(tab.rows.size());
     for (std::size_t i = 0; i < tab.rows.size(); ++i)
-        out.push_back({int(i) + 1, rowChance(t, i), tab.rows[i].standsFor});
+        take({int(i) + 1, rowChance(t, i), tab.rows[i].standsFor});
+}
+
+std::vector<Draw::RowChance> Draw::chancesOf(int t) const
+{
+    std::vector<RowChance> out;
+    out.reserve(m_book->tables()[std::size_t(t)].rows.size());
+    forEachChance(t, [&](const RowChance &rc) { out.push_back(rc); });
     return out;
 }
 

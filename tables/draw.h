@@ -109,6 +109,9 @@ public:
     Draw other(int table) const { return Draw(m_weighing, table); }
     // The chances of every row of any table of the book, as chances() gives them.
     std::vector<RowChance> chancesOf(int table) const;
+    // The same one row at a time, none of them kept: --check of a million
+    // rows writes each as it comes.
+    void forEachChance(int table, const std::function<void(const RowChance &)> &take) const;
 };
 
 } // namespace tables

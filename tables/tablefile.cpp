@@ -142,6 +142,13 @@ std::uint32_t parseWeight(QByteArrayView text)
     return std::uint32_t(value);
 }
 
+QByteArray keptBytes(QByteArray bytes)
+{
+    if (!bytes.data_ptr().isMutable()) // QByteArray::fromRawData's bytes
+        return QByteArray(bytes.constData(), bytes.size());
+    return bytes;
+}
+
 QByteArrayView trimSpaces(QByteArrayView field)
 {
     while (!field.isEmpty() && field.front() == ' ')
@@ -157,11 +164,8 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         return failure(0, QStringLiteral("file is larger than 64 MiB"));
 
     TextFile result;
-    // Fields point into the bytes, kept with the rows: owned bytes are
-    // shared, and bytes a caller only lends are copied once.
-    result.kept = bytes;
-    if (!result.kept.data_ptr().isMutable()) // QByteArray::fromRawData's bytes
-        result.kept = QByteArray(bytes.constData(), bytes.size());
+    // Fields point into the bytes, kept with the rows.
+    result.kept = keptBytes(bytes);
     QByteArrayView rest(result.kept);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
@@ -169,6 +173,19 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
     result.tables.emplace_back(); // the rows before the first [Name] line
     int rowCount = 0;
     int lineNumber = 0;
+    // The first table's rows are reserved at its first row for every line
+    // left, and the room it did not use is given back when the next table
+    // starts: the rows of a million-line table are never copied to grow.
+    // Later tables grow as usual, so a file of many tables reserves once.
+    qsizetype lineCount = 1;
+    for (const char *at = rest.data(), *end = at + rest.size();
+         (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at)
+        ++lineCount;
+    const auto fitRows = [&] {
+        std::vector<TextRow> &rows = result.tables.back().rows;
+        if (rows.capacity() > rows.size() + rows.size() / 4 + 16)
+            rows.shrink_to_fit();
+    };
     // A named table must have rows by the time the next one starts.
     const auto emptyTable = [&]() -> const TextTable * {
         const TextTable &last = result.tables.back();
@@ -201,6 +218,7 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
                 return failure(lineNumber, nameError);
             if (const TextTable *empty = emptyTable())
                 return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+            fitRows();
             if (result.tables.size() == 1 && result.tables.front().rows.empty())
                 result.tables.clear();
             result.tables.push_back({name, lineNumber, {}, false, {}});
@@ -265,10 +283,15 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         const auto field = [&](int f) {
             return quoted[f] ? unquoted[f] : QByteArray::fromRawData(fields[f].data(), fields[f].size());
         };
-        result.tables.back().rows.push_back({field(0), field(1), field(2), weight, lineNumber});
+        std::vector<TextRow> &rows = result.tables.back().rows;
+        if (rowCount == 1) // the file's first row: its table takes most files whole
+            rows.reserve(
+                std::size_t(std::min<qsizetype>(lineCount - lineNumber + 1, MaxTableRows - rowCount + 1)));
+        rows.push_back({field(0), field(1), field(2), weight, lineNumber});
     }
     if (const TextTable *empty = emptyTable())
         return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+    fitRows();
     if (rowCount == 0)
         return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     return result;

@@ -50,6 +50,11 @@ struct TextFile {
     bool ok() const { return error.isEmpty(); }
 };
 
+// bytes as a TextFile keeps them for its fields to point into: shared when
+// they own their memory, copied once when they only borrow it
+// (QByteArray::fromRawData).
+QByteArray keptBytes(QByteArray bytes);
+
 // A field without the spaces around it: editing noise, not part of the text.
 QByteArrayView trimSpaces(QByteArrayView field);
 
