@@ -148,9 +148,13 @@ QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
 TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
 {
     QString charset;
-    const QByteArray utf8 = csvAsUtf8(bytes, charset);
+    QByteArray utf8 = csvAsUtf8(bytes, charset);
     if (!charset.isEmpty())
         return refusal(0, charset);
+    // A U+FEFF past the start is an invisible no-break space that files
+    // joined together leave behind; a .tsv written out would refuse it.
+    if (utf8.contains("\xEF\xBB\xBF"))
+        utf8.replace("\xEF\xBB\xBF", "");
     QByteArrayView text(utf8);
     // A first line "sep=;", as spreadsheets write for one another, names
     // the separator and is no row.
