@@ -150,9 +150,13 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
 {
     QString charset;
     // The rows' fields point into these bytes where a cell is as written.
-    const QByteArray utf8 = keptBytes(csvAsUtf8(bytes, charset));
+    QByteArray utf8 = keptBytes(csvAsUtf8(bytes, charset));
     if (!charset.isEmpty())
         return refusal(0, charset);
+    // A U+FEFF past the start is an invisible no-break space that files
+    // joined together leave behind; a .tsv written out would refuse it.
+    if (utf8.contains("\xEF\xBB\xBF"))
+        utf8.replace("\xEF\xBB\xBF", "");
     QByteArrayView text(utf8);
     // A first line "sep=;", as spreadsheets write for one another, names
     // the separator and is no row.

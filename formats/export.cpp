@@ -273,6 +273,15 @@ private:
         out.append(digits, end - digits);
     }
 
+    // A .tsv field in quotes loses them, as a spreadsheet's does: one that
+    // begins and ends with a quote is quoted so that they stay.
+    static QByteArray tsvField(const QByteArray &text)
+    {
+        if (text.size() < 2 || !text.startsWith('"') || !text.endsWith('"'))
+            return text;
+        return '"' + QByteArray(text).replace("\"", "\"\"") + '"';
+    }
+
     static QByteArray csvCell(const QByteArray &text)
     {
         if (!text.contains(',') && !text.contains('"') && !text.contains(';') && !text.contains('\n'))
@@ -327,7 +336,8 @@ private:
                                        "comment; export as md, csv or json")
                             .arg(rowAt(r).line)
                             .arg(QString::fromUtf8(item));
-                out += item + '\t' + scarcity + '\t' + cost + '\t' + QByteArray::number(r.weight) + '\n';
+                out += tsvField(item) + '\t' + tsvField(scarcity) + '\t' + tsvField(cost) + '\t'
+                    + QByteArray::number(r.weight) + '\n';
             }
             out += '\n';
             break;

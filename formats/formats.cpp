@@ -1,5 +1,6 @@
 #include "formats.h"
 
+#include "literalbraces.h"
 #include "readers.h"
 #include "shape.h"
 
@@ -33,11 +34,20 @@ TextFile parseFile(const QByteArray &bytes, Format format, const QString &fileNa
     if (bytes.size() > MaxTableBytes) {
         return refusal(0, QStringLiteral("file is larger than 64 MiB"));
     }
-    if (format == Format::Sniff)
+    if (format == Format::Sniff) {
+        if (isPlainList(bytes))
+            return parsePlainList(bytes, fileName);
         format = sniffFormat(bytes);
+    }
     switch (format) {
-    case Format::Markdown: return parseMarkdown(bytes, fileName);
-    case Format::Csv: return parseCsv(bytes, fileName);
+    case Format::Markdown:
+    case Format::Csv: {
+        // Braces in notes and spreadsheets are the language's only where
+        // they name a table or roll; a roll table's texts have none.
+        TextFile file = format == Format::Csv ? parseCsv(bytes, fileName) : parseMarkdown(bytes, fileName);
+        literalForeignBraces(file, fileName);
+        return file;
+    }
     case Format::Json: return parseRollTables(bytes, fileName);
     case Format::Sniff:
     case Format::Tsv: break;

@@ -18,6 +18,8 @@ namespace tables {
 TextFile parseTsv(const QByteArray &bytes);
 // Markdown notes: every pipe table is a table, named after the heading above it.
 TextFile parseMarkdown(const QByteArray &bytes, const QString &fileName);
+// A plain list: one result a line, numbered lines as a roll column.
+TextFile parsePlainList(const QByteArray &bytes, const QString &fileName);
 // CSV from a spreadsheet: one table.
 TextFile parseCsv(const QByteArray &bytes, const QString &fileName);
 // Virtual-tabletop roll tables in JSON: one table object or an array of them.

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 namespace tables {
 
@@ -83,15 +84,39 @@ Format sniffFormat(QByteArrayView bytes)
     if (delimiter.match(QString::fromUtf8(head)).hasMatch())
         return Format::Markdown;
     // The first line that is neither blank nor a comment: tabs make it a
-    // .tsv, a comma or semicolon without tabs a CSV.
+    // .tsv, a comma or semicolon without tabs a CSV, when most lines hold as
+    // many of them (a title row may hold more) or one quotes a field: the
+    // sentences of a list hold commas anywhere.
+    char separator = 0;
+    std::map<qsizetype, int> counts; // separators in a line: how many lines
+    int lines = 0;
     for (QByteArrayView line : QByteArray(head.data(), head.size()).split('\n')) {
         line = trimSpaces(line);
-        if (line.isEmpty() || line.startsWith('#') || line == "\r")
+        if (line.isEmpty() || line == "\r" || (separator == 0 && line.startsWith('#')))
             continue;
-        if (!line.contains('\t') && (line.contains(',') || line.contains(';')))
+        if (separator == 0) {
+            if (line.contains('\t') || !(line.contains(',') || line.contains(';')))
+                return Format::Tsv;
+            separator = line.count(',') >= line.count(';') ? ',' : ';';
+        }
+        if (line.contains('"'))
             return Format::Csv;
-        break;
+        ++counts[line.count(separator)];
+        if (++lines == 20)
+            break;
     }
-    return Format::Tsv;
+    return std::any_of(counts.begin(), counts.end(),
+                       [&](const auto &c) { return c.first > 0 && 2 * c.second > lines; })
+        ? Format::Csv
+        : Format::Tsv;
 }
+
+bool isPlainList(QByteArrayView bytes)
+{
+    // Nothing but blank lines is no list: the .tsv reader says there are no rows.
+    const bool text = std::any_of(bytes.begin(), bytes.end(),
+                                  [](char c) { return c != ' ' && c != '\n' && c != '\r' && c != '\t'; });
+    return text && !bytes.contains('\t') && sniffFormat(bytes) == Format::Tsv;
+}
+
 } // namespace tables

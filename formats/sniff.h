@@ -20,8 +20,12 @@ std::optional<Format> formatNamed(QStringView name);
 // Sniff for any other.
 Format formatOfPath(const QString &path);
 // The format the bytes look like: a JSON object or array, a Markdown pipe
-// table, comma- or semicolon-separated lines without tabs, else tab-separated.
+// table, comma- or semicolon-separated lines without tabs (most of them with
+// as many separators), else tab-separated.
 Format sniffFormat(QByteArrayView bytes);
+// Whether the bytes are a plain list, one result a line: no tab, and
+// neither JSON, Markdown nor CSV.
+bool isPlainList(QByteArrayView bytes);
 // The suffixes of table files, without the dot: every place that looks for
 // table files by name (the tables folder, the file dialog) uses these.
 const QStringList &tableFileSuffixes();

@@ -63,6 +63,8 @@ private slots:
     void inferredReadings_data();
     void inferredReadings();
     void twoDiceWeighAsTheirOutcomes();
+    void quotedTextRoundTrip_data();
+    void quotedTextRoundTrip();
     void roundTrip_data();
     void roundTrip();
     void exportRefusesWhatAFormatCannotHold();
@@ -224,8 +226,16 @@ void TestFormats::refusals_data()
         << "'x' in the d6 column is not a number";
     QTest::newRow("md no item column")
         << "md" << QByteArray("| d6 | Cost |\n|---|---|\n| 1-6 | 1 gp |\n") << 1 << "no item column";
-    QTest::newRow("md unknown table named in a cell")
-        << "md" << QByteArray("| Item |\n|---|\n| a |\n| {Nowhere} |\n") << 4 << "no table named 'Nowhere'";
+    // In the table language's own format a brace is always its own.
+    QTest::newRow("tsv unknown table named in a cell")
+        << "tsv" << QByteArray("a\tCommon\t1 gp\n{Nowhere} x\tCommon\t1 gp\n") << 2
+        << "no table named 'Nowhere'";
+    QTest::newRow("list numbered but for one line")
+        << "sniff" << QByteArray("1. a\n2. b\nc\n") << 3 << "this line has no number";
+    QTest::newRow("list numbers that tile no die")
+        << "sniff" << QByteArray("1. a\n2-5. b\n") << 1 << "does not name it";
+    QTest::newRow("md a roll gone wrong keeps its message")
+        << "md" << QByteArray("| Item |\n|---|\n| a |\n| {2d0} |\n") << 4 << "2d0";
     QTest::newRow("csv header only") << "csv"
                                      << QByteArray("\xEF\xBB\xBF"
                                                    "d20;Item;Cost\r\n;;\r\n")
@@ -323,6 +333,42 @@ void TestFormats::inferredReadings_data()
     QTest::newRow("an item beginning like a die")
         << "csv" << QByteArray("d6 torches,Common,1 cp\nRope,Common,2 cp\n")
         << QStringList{"d6 torches|Common|1 cp|1", "Rope|Common|2 cp|1"} << QStringList{};
+    QTest::newRow("braces that are no table nor roll are text")
+        << "md"
+        << QByteArray("| Item |\n|---|\n| {5e\\|Polymorph} |\n| {Gems} and {1d6} gp |\n"
+                      "| {5e\\|Polymorph} again |\n| a } b { c |\n| {minerals} x |\n")
+        << QStringList{"\\{5e|Polymorph\\}||--|1", "\\{Gems\\} and {1d6} gp||--|1",
+                       "\\{5e|Polymorph\\} again||--|1", "a \\} b \\{ c||--|1", "{minerals} x||--|1"}
+        << QStringList{"3: '{5e|Polymorph}' read as text: it names no table and is no roll",
+                       "4: '{Gems}' read as text: it names no table and is no roll",
+                       "6: '}' read as text: a brace without its partner",
+                       "6: '{' read as text: a brace without its partner"};
+    QTest::newRow("a template's braces in a CSV")
+        << "csv" << QByteArray("Item\n{{title}}\n") << QStringList{"\\{\\{title\\}\\}||--|1"}
+        << QStringList{"2: '{' read as text: a brace without its partner",
+                       "2: '{title}' read as text: it names no table and is no roll",
+                       "2: '}' read as text: a brace without its partner"};
+    QTest::newRow("a plain list") << "sniff" << QByteArray("Rope\nTorch\n\n- Lantern\n10-foot pole\n")
+                                  << QStringList{"Rope||--|1", "Torch||--|1", "Lantern||--|1",
+                                                 "10-foot pole||--|1"}
+                                  << QStringList{"1: read as a list: one result a line"};
+    QTest::newRow("a list of sentences with commas")
+        << "sniff" << QByteArray("A goblin, wounded, asks for help\nA cart\nTwo orcs, drunk\n")
+        << QStringList{"A goblin, wounded, asks for help||--|1", "A cart||--|1", "Two orcs, drunk||--|1"}
+        << QStringList{"1: read as a list: one result a line"};
+    QTest::newRow("a numbered list under a title naming the die")
+        << "sniff" << QByteArray("Rumours (d6)\r\n1. Wolves\r\n2) Bandits\r\n3; A dragon\r\n4-6: Nothing\r\n")
+        << QStringList{"Wolves||--|1", "Bandits||--|1", "A dragon||--|1", "Nothing||--|3"} << QStringList{};
+    QTest::newRow("a numbered list tiles its die")
+        << "sniff"
+        << QByteArray("01-05 a\n06\xE2\x80\x93"
+                      "00 b\n")
+        << QStringList{"a||--|5", "b||--|95"}
+        << QStringList{"1: 2 rows, read as d100 from the ranges 1\xE2\x80\x93"
+                       "100"};
+    QTest::newRow("a no-break space U+FEFF inside a cell goes")
+        << "csv" << QByteArray("\xEF\xBB\xBFItem,Cost\nRo\xEF\xBB\xBFpe,1 gp\n")
+        << QStringList{"Rope||1 gp|1"} << QStringList{};
     QTest::newRow("header-less words stay rows")
         << "csv" << QByteArray("Sword,Rare\nAxe,Common\n")
         << QStringList{"Sword|Rare|--|1", "Axe|Common|--|1"} << QStringList{};
@@ -360,6 +406,31 @@ void TestFormats::twoDiceWeighAsTheirOutcomes()
     for (int n = 2; n <= 12; ++n)
         QCOMPARE(rows[std::size_t(n - 2)].weight, ways[std::size_t(n)]);
     QCOMPARE(loaded.book->tables().front().weights.totalWeight(), 36u);
+}
+
+// A text in quotes, as a list or a spreadsheet holds it, written out and
+// read again keeps them.
+void TestFormats::quotedTextRoundTrip_data()
+{
+    QTest::addColumn<QString>("format");
+    for (const char *format : {"tsv", "md", "csv"})
+        QTest::newRow(format) << QString::fromLatin1(format);
+}
+
+void TestFormats::quotedTextRoundTrip()
+{
+    QFETCH(QString, format);
+    const tables::Loaded original =
+        tables::parseBook("\"x\"\n\"\"\"\n\"a \"\"b\"\"\"\n", QStringLiteral("t"), Format::Sniff);
+    QVERIFY2(original.ok(), qPrintable(original.message(QStringLiteral("t"))));
+    const QStringList rows{"\"x\"||--|1", "\"\"\"||--|1", "\"a \"\"b\"\"\"||--|1"};
+    QCOMPARE(rowsOf(*original.book), rows);
+    QString error;
+    const QByteArray written = tables::exportTable(original.book, 0, formatOf(format), error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const tables::Loaded back = tables::parseBook(written, QStringLiteral("t"), formatOf(format));
+    QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("t")) + '\n' + written));
+    QCOMPARE(rowsOf(*back.book), rows);
 }
 
 void TestFormats::roundTrip_data()

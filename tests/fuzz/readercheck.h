@@ -60,10 +60,12 @@ inline void checkReader(const QByteArray &bytes, tables::Format format)
                   "a row's weight or line out of range", bytes);
     }
     QString error;
-    const QByteArray written = tables::exportTable(loaded.book, 0, format, error);
+    // Content whose format was told from the bytes is written as a .tsv.
+    const tables::Format out = format == tables::Format::Sniff ? tables::Format::Tsv : format;
+    const QByteArray written = tables::exportTable(loaded.book, 0, out, error);
     if (!error.isEmpty())
         return; // a chance too fine for whole weights, or a table CSV or JSON cannot hold
-    const tables::Loaded back = tables::parseBook(written, QStringLiteral("fuzz"), format);
+    const tables::Loaded back = tables::parseBook(written, QStringLiteral("fuzz"), out);
     check(back.ok(), "an export does not read back", written + '\n' + back.error.toUtf8());
     check(finals(back.book) == finals(loaded.book), "an export reads back to other chances", written);
 }
