@@ -2,6 +2,8 @@
 
 #include "book.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 
@@ -34,10 +36,30 @@ public:
                 one.tables.push_back({QString(), 1, {{'{' + inside + '}', {}, {}, 1, 1}}, false, {}});
                 const Loaded loaded = compileBook(one, QStringLiteral("{}"));
                 language = loaded.ok() || !loaded.error.startsWith(QLatin1String("no table named"));
+                // A choice between words alone ("{5e|Polymorph}") is what
+                // other tools write in their notes; a choice is the
+                // language's only where one of its options is.
+                if (language && inside.contains('|') && !inside.contains('$'))
+                    language = anyOptionIsLanguage(inside);
             }
         }
         m_verdicts.insert(inside, language);
         return language;
+    }
+
+    bool anyOptionIsLanguage(const QByteArray &choice)
+    {
+        for (QByteArray option : choice.split('|')) {
+            // A weight ("3:Garnet") is no part of what the option says.
+            const qsizetype colon = option.indexOf(':');
+            if (colon > 0 && std::all_of(option.cbegin(), option.cbegin() + colon, [](char c) {
+                    return (c >= '0' && c <= '9') || c == ' ';
+                }))
+                option = option.sliced(colon + 1);
+            if (!option.trimmed().isEmpty() && isLanguage(option))
+                return true;
+        }
+        return false;
     }
 
     // The field with its foreign braces escaped; notes each new literal.

@@ -343,6 +343,10 @@ void TestFormats::inferredReadings_data()
                        "4: '{Gems}' read as text: it names no table and is no roll",
                        "6: '}' read as text: a brace without its partner",
                        "6: '{' read as text: a brace without its partner"};
+    QTest::newRow("a choice is the language's where an option is")
+        << "csv" << QByteArray("Item\n{Opal|1d6}\n{Opal|Jet}\n")
+        << QStringList{"{Opal|1d6}||--|1", "\\{Opal|Jet\\}||--|1"}
+        << QStringList{"3: '{Opal|Jet}' read as text: it names no table and is no roll"};
     QTest::newRow("a template's braces in a CSV")
         << "csv" << QByteArray("Item\n{{title}}\n") << QStringList{"\\{\\{title\\}\\}||--|1"}
         << QStringList{"2: '{' read as text: a brace without its partner",
