@@ -707,7 +707,9 @@ void OwnTables::findTable()
         connect(m_find, &FindTable::chosen, this, [this](int entry) {
             // By name, as a reroll finds its table: the file may have
             // changed since the list was made.
-            const auto &[path, name] = m_findTables.at(std::size_t(entry));
+            const auto &found = m_findTables.at(std::size_t(entry));
+            const QString &path = found.first;
+            const QString &name = found.second;
             rollOn(path, name, [&](roller::RowSource &rows) { m_roll(rows, path, name); });
         });
     }
