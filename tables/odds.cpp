@@ -385,14 +385,9 @@ struct Walker {
                     figure->values[d.counts[i].first] = plus(figure->values[d.counts[i].first], pc);
                 expected = plus(expected, times(pc, Exact::of(Wide(d.counts[i].first), 1)));
             }
-            const Table &target = book.tables()[std::size_t(node.table)];
-            if (node.unique && std::any_of(target.rows.begin(), target.rows.end(), [&](const Row &o) {
-                    return o.weight != target.rows[0].weight;
-                }))
-                fail(QStringLiteral("unique draws from rows of different weights are not weighed exactly"));
-            // Drawn without repeats from rows alike, each row still comes
-            // up count / rows times a roll on average: the same as with.
-            if (!expected.isZero() && !failed)
+            if (node.unique)
+                uniqueResults(node.table, d, p);
+            else if (!expected.isZero() && !failed)
                 results(node.table, expected);
             passed = plus(passed, p);
         } else if (!row.rolls) {
@@ -414,6 +409,63 @@ struct Walker {
         }
         line = savedLine;
         table = savedTable;
+    }
+
+    // The rows of count draws from t without repeats, the count's
+    // distribution d, reached with chance p. Each draw takes a row by weight
+    // among those left, so a row's expected number is the chance it is
+    // among the first k draws, over the counts k. Rows of one weight are
+    // alike: the ways the draws can go are how many rows of each weight
+    // they took, each way with its chance.
+    void uniqueResults(int t, const Distribution &d, const Exact &p)
+    {
+        const Table &tab = book.tables()[std::size_t(t)];
+        std::map<std::uint32_t, int> sizes; // rows of each weight
+        for (const Row &row : tab.rows)
+            ++sizes[row.weight];
+        const std::vector<std::pair<std::uint32_t, int>> kinds(sizes.begin(), sizes.end());
+        const Wide all = Wide(tab.weights.totalWeight());
+        std::map<std::vector<int>, Exact> ways{{std::vector<int>(kinds.size(), 0), Exact::of(1, 1)}};
+        std::vector<Exact> expected(kinds.size()); // per row of each weight
+        for (std::size_t i = 0, k = 0; i < d.counts.size() && !failed; ++k) {
+            if (std::int64_t(k) == d.counts[i].first) {
+                // The ways after k draws: a row of weight c was taken in
+                // taken[c] of its sizes[c] alike.
+                const Exact pk = times(p, d.chance(i++));
+                for (const auto &[taken, chance] : ways)
+                    for (std::size_t c = 0; c < kinds.size(); ++c)
+                        expected[c] = plus(expected[c],
+                                           times(pk, times(chance, Exact::of(Wide(taken[c]),
+                                                                             Wide(kinds[c].second)))));
+            }
+            if (i == d.counts.size())
+                break;
+            std::map<std::vector<int>, Exact> next;
+            for (const auto &[taken, chance] : ways) {
+                Wide left = all;
+                for (std::size_t c = 0; c < kinds.size(); ++c)
+                    left -= Wide(kinds[c].first) * Wide(taken[c]);
+                for (std::size_t c = 0; c < kinds.size() && spend(0); ++c) {
+                    const int free = kinds[c].second - taken[c];
+                    if (free == 0)
+                        continue;
+                    std::vector<int> after = taken;
+                    ++after[c];
+                    Exact &to = next[after];
+                    to = plus(to, times(chance, Exact::of(Wide(free) * Wide(kinds[c].first), left)));
+                }
+            }
+            ways = std::move(next);
+        }
+        for (std::size_t r = 0; r < tab.rows.size() && !failed; ++r) {
+            const auto c = std::size_t(std::distance(sizes.begin(), sizes.find(tab.rows[r].weight)));
+            if (expected[c].isZero())
+                continue;
+            if (tab.rows[r].standsFor >= 0)
+                results(tab.rows[r].standsFor, expected[c]);
+            else
+                result(t, int(r) + 1, expected[c]);
+        }
     }
 
     // One result of t, its rows drawn by weight alone. Rows standing for

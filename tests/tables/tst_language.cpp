@@ -18,6 +18,7 @@
 #include <numeric>
 
 using tables::Exact;
+using tables::Wide;
 
 namespace {
 
@@ -94,6 +95,8 @@ private slots:
     void refused();
     void rollsAsWritten_data();
     void rollsAsWritten();
+    void uniqueCountsOfUnequalWeights_data();
+    void uniqueCountsOfUnequalWeights();
     void countsGiveRows();
     void namesComeFirst();
 };
@@ -345,6 +348,86 @@ void TestLanguage::rollsAsWritten()
         seen.insert(result.item.toByteArray());
     }
     QCOMPARE(int(seen.size()), kinds);
+}
+
+// Every ordered way count draws without repeats can go, each by weight
+// among the rows left: the expected number of each row, over counts that
+// are equally likely.
+static std::vector<Exact> everyUniqueDraw(const QList<int> &weights, const QList<int> &counts)
+{
+    std::vector<Exact> expected(std::size_t(weights.size()));
+    std::vector<qsizetype> taken;
+    const std::function<void(const Exact &, int, int)> walk = [&](const Exact &p, int left, int k) {
+        if (k == 0) {
+            for (const qsizetype r : taken)
+                expected[std::size_t(r)] += p;
+            return;
+        }
+        for (qsizetype r = 0; r < weights.size(); ++r) {
+            if (std::find(taken.begin(), taken.end(), r) != taken.end())
+                continue;
+            taken.push_back(r);
+            walk(p * Exact::of(Wide(weights[r]), Wide(left)), left - weights[r], k - 1);
+            taken.pop_back();
+        }
+    };
+    const int all = std::accumulate(weights.begin(), weights.end(), 0);
+    for (const int k : counts)
+        walk(Exact::of(1, Wide(counts.size())), all, k);
+    return expected;
+}
+
+void TestLanguage::uniqueCountsOfUnequalWeights_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QList<int>>("weights");
+    QTest::addColumn<QList<int>>("counts"); // the count's outcomes, equally likely
+    QTest::newRow("two of 1, 2 and 3") << QByteArray("2") << QList<int>{1, 2, 3} << QList<int>{2};
+    QTest::newRow("1d3 of four, two alike") << QByteArray("1d3") << QList<int>{1, 1, 4, 2} << QList<int>{1, 2, 3};
+    QTest::newRow("1d4-1, none to three of four")
+        << QByteArray("1d4-1") << QList<int>{5, 1, 1, 3} << QList<int>{0, 1, 2, 3};
+    QTest::newRow("2d2-1, a count not flat") << QByteArray("2d2-1") << QList<int>{3, 1, 1, 2, 2}
+                                             << QList<int>{1, 2, 2, 3};
+    QTest::newRow("every row, whatever the weights") << QByteArray("3") << QList<int>{7, 1, 2} << QList<int>{3};
+}
+
+void TestLanguage::uniqueCountsOfUnequalWeights()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(QList<int>, weights);
+    QFETCH(QList<int>, counts);
+    QByteArray bytes = "[Hoard]\n{" + count + " unique Gems}\n[Gems]\n";
+    for (qsizetype r = 0; r < weights.size(); ++r)
+        bytes += "Gem " + QByteArray::number(r) + "\tRare\t" + QByteArray::number(10 * (r + 1)) + " gp\t"
+            + QByteArray::number(weights[r]) + '\n';
+    const auto book = load(bytes);
+    QVERIFY(book);
+    const tables::Odds odds = tables::weighResults(*book, 0, {});
+    QVERIFY2(odds.ok(), qPrintable(odds.error));
+    const std::vector<Exact> expected = everyUniqueDraw(weights, counts);
+    Exact value;
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        const auto at = odds.finals.find({1, int(r) + 1});
+        const Exact got = at == odds.finals.end() ? Exact() : at->second;
+        QVERIFY2(got == expected[r], qPrintable(QStringLiteral("row %1: %2, not %3")
+                                                    .arg(r)
+                                                    .arg(QString::fromLatin1(got.text()),
+                                                         QString::fromLatin1(expected[r].text()))));
+        value += expected[r] * Exact::of(1000 * Wide(r + 1), 1);
+    }
+    QCOMPARE(odds.value, value);
+    // Rolled, each result is one of the counts, its gems none twice.
+    roller::Xoshiro256 source(9);
+    std::vector<tables::RowResult> rows;
+    for (int i = 0; i < 200; ++i) {
+        tables::rollRows(*book, 0, source, rows);
+        QVERIFY(counts.contains(int(rows.size())));
+        QSet<int> seen;
+        for (const tables::RowResult &r : rows) {
+            QVERIFY(!seen.contains(r.row));
+            seen.insert(r.row);
+        }
+    }
 }
 
 void TestLanguage::countsGiveRows()
