@@ -158,11 +158,15 @@ struct Walker {
         for (const Part &part : parts) {
             Worlds out;
             out.reserve(worlds.size());
+            // Text a part adds to each way is charged before it is added:
+            // long text after a roll of many outcomes would otherwise be
+            // made whole before the budget sees it.
+            const qsizetype adds = wantText && part.kind == Part::Kind::Text ? part.text.size() : 0;
             for (World &w : worlds) {
                 // Each way is carried through each part, copied and merged:
                 // twice what making it costs, so a field of many parts
                 // costs as many times its ways.
-                if (failed || !spend(2 * w.text.size() + 64))
+                if (failed || !spend(2 * (w.text.size() + adds) + 64))
                     return {};
                 step(part, std::move(w), wantText, out);
             }
