@@ -438,9 +438,9 @@ struct Walker {
                 const Exact pk = times(p, d.chance(i++));
                 for (const auto &[taken, chance] : ways)
                     for (std::size_t c = 0; c < kinds.size(); ++c)
-                        expected[c] = plus(expected[c],
-                                           times(pk, times(chance, Exact::of(Wide(taken[c]),
-                                                                             Wide(kinds[c].second)))));
+                        expected[c] =
+                            plus(expected[c],
+                                 times(pk, times(chance, Exact::of(Wide(taken[c]), Wide(kinds[c].second)))));
             }
             if (i == d.counts.size())
                 break;

@@ -383,12 +383,14 @@ void TestLanguage::uniqueCountsOfUnequalWeights_data()
     QTest::addColumn<QList<int>>("weights");
     QTest::addColumn<QList<int>>("counts"); // the count's outcomes, equally likely
     QTest::newRow("two of 1, 2 and 3") << QByteArray("2") << QList<int>{1, 2, 3} << QList<int>{2};
-    QTest::newRow("1d3 of four, two alike") << QByteArray("1d3") << QList<int>{1, 1, 4, 2} << QList<int>{1, 2, 3};
+    QTest::newRow("1d3 of four, two alike")
+        << QByteArray("1d3") << QList<int>{1, 1, 4, 2} << QList<int>{1, 2, 3};
     QTest::newRow("1d4-1, none to three of four")
         << QByteArray("1d4-1") << QList<int>{5, 1, 1, 3} << QList<int>{0, 1, 2, 3};
-    QTest::newRow("2d2-1, a count not flat") << QByteArray("2d2-1") << QList<int>{3, 1, 1, 2, 2}
-                                             << QList<int>{1, 2, 2, 3};
-    QTest::newRow("every row, whatever the weights") << QByteArray("3") << QList<int>{7, 1, 2} << QList<int>{3};
+    QTest::newRow("2d2-1, a count not flat")
+        << QByteArray("2d2-1") << QList<int>{3, 1, 1, 2, 2} << QList<int>{1, 2, 2, 3};
+    QTest::newRow("every row, whatever the weights")
+        << QByteArray("3") << QList<int>{7, 1, 2} << QList<int>{3};
 }
 
 void TestLanguage::uniqueCountsOfUnequalWeights()
@@ -409,10 +411,11 @@ void TestLanguage::uniqueCountsOfUnequalWeights()
     for (std::size_t r = 0; r < expected.size(); ++r) {
         const auto at = odds.finals.find({1, int(r) + 1});
         const Exact got = at == odds.finals.end() ? Exact() : at->second;
-        QVERIFY2(got == expected[r], qPrintable(QStringLiteral("row %1: %2, not %3")
-                                                    .arg(r)
-                                                    .arg(QString::fromLatin1(got.text()),
-                                                         QString::fromLatin1(expected[r].text()))));
+        QVERIFY2(
+            got == expected[r],
+            qPrintable(QStringLiteral("row %1: %2, not %3")
+                           .arg(r)
+                           .arg(QString::fromLatin1(got.text()), QString::fromLatin1(expected[r].text()))));
         value += expected[r] * Exact::of(1000 * Wide(r + 1), 1);
     }
     QCOMPARE(odds.value, value);
