@@ -561,6 +561,7 @@ int main(int argc, char *argv[])
                     "  --rows        the panes as rows at 100,000 lines: Return, undo of a roll,\n"
                     "                Reroll of one row, Copy of 10 rows; Reroll and its undo over\n"
                     "                20,000 rows, a paste of 10,000 whole rows\n"
+                    "  --many-rows   only Reroll and its undo over 20,000 rows and the paste\n"
                     "  --own-tables  the referee's own tables in the window\n"
                     "  --find-table  Find Table over 1,000 tables in folders\n",
                     argv[0]);
@@ -569,6 +570,11 @@ int main(int argc, char *argv[])
     if (mode == "--rows") {
         Window bench;
         rowFigures(bench);
+        return 0;
+    }
+    if (mode == "--many-rows") {
+        Window bench;
+        manyRowFigures(bench);
         return 0;
     }
     if (mode == "--memory")

@@ -46,7 +46,7 @@ struct Window {
     // The session journal, written to a real folder as in use.
     session::FolderStore sessions{temp.filePath(QStringLiteral("sessions"))};
     testsupport::FakeCalendar calendar;
-    QString decks = temp.filePath(QStringLiteral("table-decks"));
+    session::FolderStore decks{temp.filePath(QStringLiteral("table-decks")), QStringLiteral(".deck")};
     std::unique_ptr<ui::Menu> menu;
 
     Window(); // shown, batch size 10

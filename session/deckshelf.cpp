@@ -18,6 +18,20 @@ QString standardTableDecksFolder()
     return standardStateFolder() + QStringLiteral("/table-decks");
 }
 
+ShelvedDeck shelve(QByteArrayView bytes, const QString &shown)
+{
+    ShelvedDeck shelved;
+    shelved.exists = true;
+    DeckRead read = readDeck(bytes);
+    if (read.ok())
+        shelved.deck = std::move(read.deck);
+    else
+        shelved.error = (read.line > 0 ? QStringLiteral("%1:%2: ").arg(shown).arg(read.line)
+                                       : shown + QStringLiteral(": "))
+            + read.error;
+    return shelved;
+}
+
 QString DeckShelf::pathOf(const QString &name) const
 {
     return m_folder + QLatin1Char('/') + name + QStringLiteral(".deck");
@@ -25,33 +39,20 @@ QString DeckShelf::pathOf(const QString &name) const
 
 ShelvedDeck DeckShelf::load(const QString &name) const
 {
-    ShelvedDeck shelved;
     QFile file(pathOf(name));
     if (!file.exists())
-        return shelved;
-    shelved.exists = true;
+        return {};
     const QString shown = QDir::toNativeSeparators(file.fileName());
-    if (!file.open(QIODevice::ReadOnly)) {
-        shelved.error = shown + QStringLiteral(": ") + file.errorString();
-        return shelved;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return {true, {}, shown + QStringLiteral(": ") + file.errorString()};
     // A deck file is a few lines per row; past this it is something else.
     constexpr qint64 Most = 64 * 1024 * 1024;
     const QByteArray bytes = file.read(Most + 1);
-    if (file.error() != QFileDevice::NoError) {
-        shelved.error = shown + QStringLiteral(": ") + file.errorString();
-        return shelved;
-    }
-    DeckRead read =
-        bytes.size() > Most ? DeckRead{{}, QStringLiteral("too large for a deck"), 0} : readDeck(bytes);
-    if (!read.ok()) {
-        shelved.error = (read.line > 0 ? QStringLiteral("%1:%2: ").arg(shown).arg(read.line)
-                                       : shown + QStringLiteral(": "))
-            + read.error;
-        return shelved;
-    }
-    shelved.deck = std::move(read.deck);
-    return shelved;
+    if (file.error() != QFileDevice::NoError)
+        return {true, {}, shown + QStringLiteral(": ") + file.errorString()};
+    if (bytes.size() > Most)
+        return {true, {}, shown + QStringLiteral(": too large for a deck")};
+    return shelve(bytes, shown);
 }
 
 QString DeckShelf::save(const QString &name, const Deck &deck, const QString &about) const

@@ -22,6 +22,9 @@ struct ShelvedDeck {
     QString error;       // why the file cannot be read or is no deck: "file:line: reason"
 };
 
+// The deck in bytes, a file shown as shown in its errors.
+ShelvedDeck shelve(QByteArrayView bytes, const QString &shown);
+
 class DeckShelf {
 public:
     explicit DeckShelf(QString folder) : m_folder(std::move(folder)) {}

@@ -16,8 +16,6 @@
 namespace session {
 namespace {
 
-const QString Suffix = QStringLiteral(".journal");
-
 // Waits until what was written to the open file is on the disk.
 bool sync(int handle)
 {
@@ -48,7 +46,7 @@ void syncFolder(const QString &folder)
 
 QStringList FolderStore::names() const
 {
-    return QDir(m_folder).entryList({QLatin1Char('*') + Suffix}, QDir::Files);
+    return QDir(m_folder).entryList({QLatin1Char('*') + m_suffix}, QDir::Files);
 }
 
 QByteArray FolderStore::read(const QString &name) const
@@ -93,9 +91,17 @@ QString FolderStore::append(const QString &name, const QByteArray &bytes)
     return {};
 }
 
-void FolderStore::remove(const QString &name)
+QString FolderStore::remove(const QString &name)
 {
-    QFile::remove(m_folder + QLatin1Char('/') + name);
+    QFile file(m_folder + QLatin1Char('/') + name);
+    if (!file.exists() || file.remove())
+        return {};
+    return file.errorString();
+}
+
+QString FolderStore::pathOf(const QString &name) const
+{
+    return QDir::toNativeSeparators(m_folder + QLatin1Char('/') + name);
 }
 
 QString standardSessionsFolder()

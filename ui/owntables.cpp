@@ -80,6 +80,12 @@ void listFolder(const QString &folder, int depth, QStringList &files, QStringLis
     }
 }
 
+// What a deck's file says it is for.
+QString aboutDeck(const QString &path, const QString &table)
+{
+    return QStringLiteral("%1 [%2]").arg(path, table);
+}
+
 } // namespace
 
 OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
@@ -89,7 +95,7 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
       m_tablesFolder(platform.tables),
       m_folder(absoluteFolder(platform.tables.path())),
       m_roll(std::move(roll)),
-      m_decks(platform.decks),
+      m_decks(platform.decks, this), // a child, so tests find it
       m_menu(new TablesMenu(window, !m_folder.isEmpty(), this))
 {
     connect(m_menu->openAction(), &QAction::triggered, this, &OwnTables::openFromDialog);
@@ -103,6 +109,7 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
     connect(m_menu, &TablesMenu::dealChosen, this, &OwnTables::setDealing);
     connect(m_menu, &TablesMenu::shuffleChosen, this, &OwnTables::shuffleBack);
     m_menu->setDeckState([this](const QString &path, int table) { return deckState(path, table); });
+    connect(&m_decks, &session::TableDecks::faultChanged, m_menu, &TablesMenu::setDeckFault);
     connect(m_menu->findAction(), &QAction::triggered, this, &OwnTables::findTable);
 
     // The way in for a referee with no table yet: the Help menu tells of
@@ -202,7 +209,7 @@ bool OwnTables::rollOn(const std::shared_ptr<const tables::Book> &book, const QS
 {
     const QString name = book->tables()[std::size_t(table)].name;
     const QString deckName = session::DeckShelf::nameFor(path, name);
-    session::ShelvedDeck shelved = m_decks.load(deckName);
+    session::ShelvedDeck &shelved = m_decks.find(deckName, book, table);
     if (!shelved.exists) {
         tables::TableRows rows(book, table);
         roll(rows);
@@ -218,38 +225,27 @@ bool OwnTables::rollOn(const std::shared_ptr<const tables::Book> &book, const QS
         });
         return false;
     }
-    shelved.deck.fit(book->tables()[std::size_t(table)]);
     session::DeckRows rows(book, table, shelved.deck);
     roll(rows);
-    keepDeck(deckName, shelved.deck, path, name);
+    m_decks.changed(deckName, aboutDeck(path, name));
     return true;
 }
 
-void OwnTables::keepDeck(const QString &deckName, const session::Deck &deck, const QString &path,
-                         const QString &table)
-{
-    const QString why = m_decks.save(deckName, deck, QStringLiteral("%1 [%2]").arg(path, table));
-    if (!why.isEmpty())
-        box([table, why, at = QDir::toNativeSeparators(m_decks.pathOf(deckName))] {
-            return QStringLiteral("The deck of %1 cannot be kept in %2: %3").arg(table, at, why);
-        });
-}
-
-DeckState OwnTables::deckState(const QString &path, int table) const
+DeckState OwnTables::deckState(const QString &path, int table)
 {
     DeckState state;
-    const auto file =
-        std::find_if(m_files.begin(), m_files.end(), [&](const File &f) { return f.path == path; });
-    if (file == m_files.end() || !file->book || table >= file->book->fileTableCount())
+    const File *file = find(path);
+    if (!file || !file->book || table >= file->book->fileTableCount())
         return state;
-    const tables::Table &t = file->book->tables()[std::size_t(table)];
-    session::ShelvedDeck shelved = m_decks.load(session::DeckShelf::nameFor(path, t.name));
+    const session::ShelvedDeck &shelved = m_decks.find(
+        session::DeckShelf::nameFor(path, file->book->tables()[std::size_t(table)].name), file->book, table);
     state.on = shelved.exists;
     state.fault = shelved.error;
-    shelved.deck.fit(t);
-    state.left = shelved.deck.left();
-    state.cards = shelved.deck.cards();
-    state.shuffles = shelved.deck.shuffles();
+    if (state.on && state.fault.isEmpty()) {
+        state.left = shelved.deck.left();
+        state.cards = shelved.deck.cards();
+        state.shuffles = shelved.deck.shuffles();
+    }
     return state;
 }
 
@@ -258,16 +254,10 @@ void OwnTables::setDealing(const QString &path, int table, bool on)
     const File *file = find(path);
     if (!file || !file->book || table >= file->book->fileTableCount())
         return;
-    const tables::Table &t = file->book->tables()[std::size_t(table)];
-    const QString deckName = session::DeckShelf::nameFor(path, t.name);
-    if (!on) {
-        if (const QString why = m_decks.remove(deckName); !why.isEmpty())
-            box([name = t.name, why] {
-                return QStringLiteral("The deck of %1 cannot be put away: %2").arg(name, why);
-            });
-        return;
-    }
-    if (!m_decks.load(deckName).exists)
+    const QString deckName = session::DeckShelf::nameFor(path, file->book->tables()[std::size_t(table)].name);
+    if (!on)
+        m_decks.remove(deckName);
+    else if (!m_decks.find(deckName, file->book, table).exists)
         shuffleBack(path, table);
 }
 
@@ -276,14 +266,9 @@ void OwnTables::shuffleBack(const QString &path, int table)
     const File *file = find(path);
     if (!file || !file->book || table >= file->book->fileTableCount())
         return;
-    const tables::Table &t = file->book->tables()[std::size_t(table)];
-    const QString deckName = session::DeckShelf::nameFor(path, t.name);
+    const QString &name = file->book->tables()[std::size_t(table)].name;
     // A deck that cannot be read starts afresh: the referee asked for it.
-    session::ShelvedDeck shelved = m_decks.load(deckName);
-    session::Deck deck = shelved.error.isEmpty() ? std::move(shelved.deck) : session::Deck();
-    deck.fit(t);
-    deck.shuffleBack();
-    keepDeck(deckName, deck, path, t.name);
+    m_decks.shuffleBack(session::DeckShelf::nameFor(path, name), file->book, table, aboutDeck(path, name));
 }
 
 OwnTables::Stamp OwnTables::stampOf(const QString &path)

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "book.h"
-#include "deckshelf.h"
 #include "platform.h"
 #include "roller.h"
+#include "tabledecks.h"
 #include "tablesmenu.h"
 
 #include <QDeadlineTimer>
@@ -153,9 +153,7 @@ private:
     void findTable();
     bool rollOn(const std::shared_ptr<const tables::Book> &book, const QString &path, int table,
                 const std::function<void(roller::RowSource &)> &roll);
-    void keepDeck(const QString &deckName, const session::Deck &deck, const QString &path,
-                  const QString &table);
-    DeckState deckState(const QString &path, int table) const;
+    DeckState deckState(const QString &path, int table);
     void setDealing(const QString &path, int table, bool on);
     void shuffleBack(const QString &path, int table);
 
@@ -164,7 +162,7 @@ private:
     TablesFolder &m_tablesFolder;
     const QString m_folder; // the tables folder, absolute; empty for none
     Roll m_roll;
-    session::DeckShelf m_decks; // the decks of tables dealt without repeats
+    session::TableDecks m_decks; // the decks of tables dealt without repeats
     TablesMenu *m_menu;
     std::vector<File> m_files;   // the folder's files by folder and name, then the others as opened
     QStringList m_subfolders;    // the tables folder's subfolders, as last looked at

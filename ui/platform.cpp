@@ -173,7 +173,8 @@ Platform systemPlatform()
     static StandardTablesFolder tables;
     static session::FolderStore sessions(session::standardSessionsFolder());
     static const session::SystemClock calendar;
-    return {random, clock, dialogs, desktop, tables, sessions, calendar, session::standardTableDecksFolder()};
+    static session::FolderStore decks(session::standardTableDecksFolder(), QStringLiteral(".deck"));
+    return {random, clock, dialogs, desktop, tables, sessions, calendar, decks};
 }
 
 QString missingDisplay(int argc, const char *const *argv)

@@ -92,8 +92,8 @@ struct Platform {
     // Where the session journal is kept, and the time it stamps changes with.
     session::Store &sessions;
     const session::Clock &calendar;
-    // The folder the decks of tables dealt without repeats are kept in.
-    QString decks;
+    // Where the decks of tables dealt without repeats are kept.
+    session::Store &decks;
 };
 
 // The production random source, clock, dialogs, Desktop, tables folder and

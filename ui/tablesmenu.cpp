@@ -104,6 +104,16 @@ TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     m_decks = new QMenu(QStringLiteral("&Decks"), m_menu);
     m_decks->setObjectName(QStringLiteral("decksmen"));
     m_menu->addMenu(m_decks)->setVisible(false);
+    m_deckFault = new QAction(m_menu);
+    m_deckFault->setObjectName(QStringLiteral("deckfaultmen"));
+    m_deckFault->setEnabled(false);
+    m_deckFault->setVisible(false);
+}
+
+void TablesMenu::setDeckFault(const QString &fault)
+{
+    m_deckFault->setText(QStringLiteral("Decks not kept: ") + fault);
+    m_deckFault->setVisible(!fault.isEmpty());
 }
 
 QMenu *TablesMenu::deckMenu(const QString &path, int table)
@@ -146,7 +156,8 @@ void TablesMenu::buildDecks(const std::vector<ListedFile> &files)
 {
     for (QAction *old : m_decks->actions()) {
         m_decks->removeAction(old);
-        old->deleteLater();
+        if (old != m_deckFault)
+            old->deleteLater();
     }
     QHash<QString, int> names; // tables by name: more than one alike names its file
     for (const ListedFile &file : files)
@@ -163,8 +174,10 @@ void TablesMenu::buildDecks(const std::vector<ListedFile> &files)
             lines.push_back({text, name, menu->menuAction()});
         }
     }
-    m_decks->addActions(fit(std::move(lines), m_decks, capacity(0), {}));
-    m_decks->menuAction()->setVisible(!m_decks->isEmpty());
+    const bool any = !lines.empty();
+    m_decks->addActions(fit(std::move(lines), m_decks, capacity(1), {}));
+    m_decks->addAction(m_deckFault);
+    m_decks->menuAction()->setVisible(any);
 }
 
 int TablesMenu::capacity(int reserved) const

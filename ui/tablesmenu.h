@@ -56,6 +56,10 @@ public:
     using DeckStateOf = std::function<DeckState(const QString &path, int table)>;
     void setDeckState(DeckStateOf state) { m_deckState = std::move(state); }
 
+    // Shows why the decks cannot be kept, as the Decks submenu's last
+    // line; an empty fault takes the line away.
+    void setDeckFault(const QString &fault);
+
     // Lists the tables and faults of files, in their order, and puts the
     // menu in the menu bar or takes it out.
     void rebuild(const std::vector<ListedFile> &files);
@@ -97,8 +101,9 @@ private:
     QAction *m_open;
     QAction *m_showFolder;
     QAction *m_find;
-    QMenu *m_close; // a submenu of the files Close File takes out
-    QMenu *m_decks; // a submenu of every table's deck
+    QMenu *m_close;       // a submenu of the files Close File takes out
+    QMenu *m_decks;       // a submenu of every table's deck
+    QAction *m_deckFault; // why the decks cannot be kept, while they cannot
     DeckStateOf m_deckState;
     QList<QObject *> m_built; // the entries, submenus and faults of the menu
     int m_tables = 0;         // the table entries made so far in a rebuild

@@ -1,10 +1,13 @@
 #include "deck.h"
 #include "deckshelf.h"
+#include "fakestore.h"
 #include "formats.h"
 #include "scripted.h"
+#include "tabledecks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +64,9 @@ private slots:
     void readerRefuses_data();
     void readerRefuses();
     void shelfKeepsAndReportsFiles();
+    void heldDecksLastARestart();
+    void heldDecksWritesFailing_data();
+    void heldDecksWritesFailing();
 };
 
 void TestDecks::everyCardOnceEachRound_data()
@@ -313,6 +319,107 @@ void TestDecks::shelfKeepsAndReportsFiles()
             == session::DeckShelf::nameFor(QStringLiteral("/t/a.tsv"), QStringLiteral("gems")));
     QVERIFY(session::DeckShelf::nameFor(QStringLiteral("/t/a.tsv"), QStringLiteral("Gems"))
             != session::DeckShelf::nameFor(QStringLiteral("/t/b.tsv"), QStringLiteral("Gems")));
+}
+
+// The window's decks: dealt in memory, on the disk within a second of a
+// deal without anything else asked, and as they were after a restart.
+void TestDecks::heldDecksLastARestart()
+{
+    const QTemporaryDir dir;
+    session::FolderStore store(dir.path(), QStringLiteral(".deck"));
+    QByteArray d20;
+    for (int i = 1; i <= 20; ++i)
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    const auto book = bookOf(d20);
+    const QString name = QStringLiteral("d20");
+    const QString about = QStringLiteral("/t/d20.tsv [d20]");
+    ScriptedRandom source;
+    QStringList dealt;
+    const auto deal = [&](session::TableDecks &decks, int cards) {
+        session::DeckRows rows(book, 0, decks.find(name, book, 0).deck);
+        for (int i = 0; i < cards; ++i) {
+            // From all over what is left.
+            source.values.push_back(std::fmod(0.618034 * (dealt.size() + 1), 1.0));
+            dealt << QString::fromUtf8(rows.draw(source).item);
+        }
+        decks.changed(name, about);
+    };
+    {
+        session::TableDecks decks(store);
+        QVERIFY(!decks.find(name, book, 0).exists);
+        QVERIFY(!decks.deck(name));
+        decks.shuffleBack(name, book, 0, about);
+        deal(decks, 5);
+        QTRY_COMPARE_WITH_TIMEOUT(store.read(QStringLiteral("d20.deck")),
+                                  session::writeDeck(*decks.deck(name), about), 1000);
+        deal(decks, 2); // kept as the decks go
+    }
+    session::TableDecks decks(store);
+    const session::ShelvedDeck &kept = decks.find(name, book, 0);
+    QVERIFY(kept.exists);
+    QCOMPARE(kept.error, QString());
+    QCOMPARE(kept.deck.left(), std::uint64_t(13));
+    deal(decks, 13);
+    QStringList faces;
+    for (int i = 1; i <= 20; ++i)
+        faces << QStringLiteral("Face %1").arg(i);
+    dealt.sort();
+    faces.sort();
+    QCOMPARE(dealt, faces);
+    QCOMPARE(decks.deck(name)->shuffles(), 1);
+    decks.flush();
+    QCOMPARE(session::readDeck(store.read(QStringLiteral("d20.deck"))).deck, *decks.deck(name));
+}
+
+void TestDecks::heldDecksWritesFailing_data()
+{
+    QTest::addColumn<qsizetype>("room"); // the bytes the disk holds; -1 for any
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("disk full") << qsizetype(0) << QString() << "No space left on device";
+    QTest::newRow("writes refused") << qsizetype(-1) << "Read-only file system"
+                                    << "Read-only file system";
+}
+
+// A disk that refuses a deck's write leaves the deck kept before as it
+// was and says why; the next write that works takes the reason back.
+void TestDecks::heldDecksWritesFailing()
+{
+    QFETCH(qsizetype, room);
+    QFETCH(QString, refusal);
+    QFETCH(QString, fault);
+    testsupport::FakeStore store;
+    session::TableDecks decks(store);
+    QSignalSpy faults(&decks, &session::TableDecks::faultChanged);
+    const auto book = bookOf("A\tCommon\t1 cp\t3\nB\tRare\t2 cp\nC\tRare\t3 cp\t2\n");
+    const QString name = QStringLiteral("abc");
+    ScriptedRandom source;
+    decks.shuffleBack(name, book, 0, {});
+    decks.find(name, book, 0).deck.deal(source);
+    decks.changed(name, {});
+    decks.flush();
+    const QMap<QString, QByteArray> before = store.files();
+    QCOMPARE(before.keys(), QStringList{"abc.deck"});
+    QCOMPARE(session::readDeck(before.first()).deck.dealt().size(), std::size_t(1));
+
+    store.setLimits(room, refusal);
+    decks.find(name, book, 0).deck.deal(source);
+    decks.changed(name, {});
+    decks.flush();
+    QTRY_COMPARE(decks.fault(), fault);
+    QCOMPARE(faults.size(), 1);
+    QCOMPARE(store.files(), before);
+    // What the disk refused is still dealt from.
+    QCOMPARE(decks.deck(name)->left(), std::uint64_t(4));
+
+    store.setLimits(-1);
+    decks.find(name, book, 0).deck.deal(source);
+    decks.changed(name, {});
+    decks.flush();
+    QTRY_COMPARE(decks.fault(), QString());
+    QCOMPARE(faults.size(), 2);
+    QCOMPARE(session::readDeck(store.read(QStringLiteral("abc.deck"))).deck, *decks.deck(name));
+    QCOMPARE(decks.deck(name)->left(), std::uint64_t(3));
 }
 
 QTEST_GUILESS_MAIN(TestDecks)

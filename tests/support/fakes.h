@@ -102,7 +102,7 @@ struct FakePlatform {
     FakeStore sessions;
     FakeCalendar calendar;
     QTemporaryDir state; // the decks of tables dealt without repeats
-    QString decks = state.filePath(QStringLiteral("table-decks"));
+    session::FolderStore decks{state.filePath(QStringLiteral("table-decks")), QStringLiteral(".deck")};
     ui::Platform platform() { return {random, clock, dialogs, desktop, tables, sessions, calendar, decks}; }
 };
 

@@ -1,4 +1,4 @@
-// A journal store in memory whose disk can fill up or refuse writes, and a
+// A store of journals or decks in memory whose disk can fill up or refuse writes, and a
 // calendar the tests set, for the session journal.
 #pragma once
 
@@ -63,10 +63,13 @@ public:
         m_files[name] += bytes.left(room);
         return room < bytes.size() ? QStringLiteral("No space left on device") : QString();
     }
-    void remove(const QString &name) override
+    QString remove(const QString &name) override
     {
         const QMutexLocker lock(&m_mutex);
+        if (!m_refusal.isEmpty())
+            return m_refusal;
         m_files.remove(name);
+        return {};
     }
 
 private:

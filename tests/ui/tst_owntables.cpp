@@ -10,6 +10,7 @@
 #include "panelines.h"
 #include "panes.h"
 #include "sniff.h"
+#include "tabledecks.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -157,6 +158,7 @@ private slots:
     void decksDealEveryCardOnce_data();
     void decksDealEveryCardOnce();
     void deckFollowsAnEdit();
+    void deckWriteRefused();
     void tallMenuGroupsFiles_data();
     void tallMenuGroupsFiles();
     void subfoldersAsSubmenus_data();
@@ -1851,9 +1853,14 @@ void TestOwnTables::deckFollowsAnEdit()
     firstDeck()->findChild<QAction *>(QStringLiteral("shufflemen"))->trigger();
     QCOMPARE(cardsLeft(), QStringLiteral("20 of 20 cards left"));
 
-    // A deck file that cannot be read deals nothing and says why.
-    const QString deck = m_fakes->decks + '/' + session::DeckShelf::nameFor(file, "deck") + ".deck";
+    // A deck file that cannot be read deals nothing and says why. The
+    // window holds its decks once read: the file is spoilt between runs.
+    m_menu.reset();
+    const QString deck = m_fakes->decks.pathOf(session::DeckShelf::nameFor(file, "deck") + ".deck");
     writeInPlace(deck, "not a deck\n");
+    makeWindow();
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 deck"});
+    m_menu->findChild<QRadioButton *>("Option2")->click();
     const QString before = ui::paneText(pane("Text1"));
     tableEntries().first()->trigger();
     QCOMPARE(ui::paneText(pane("Text1")), before);
@@ -1865,8 +1872,51 @@ void TestOwnTables::deckFollowsAnEdit()
 
     // Off, the deck is put away and the rows roll as before: with repeats.
     firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"))->trigger();
-    QVERIFY(!QFile::exists(deck));
+    QTRY_VERIFY(!QFile::exists(deck));
     QVERIFY(!firstDeck()->findChild<QAction *>(QStringLiteral("shufflemen"))->isEnabled());
     tableEntries().first()->trigger();
     QCOMPARE(lastItems(5), QStringList(5, "Face 1"));
+}
+
+// A disk that refuses a deck's file: the deck is still dealt from, without
+// a repeat, and the Decks submenu says why, without a box, until a write
+// works again.
+void TestOwnTables::deckWriteRefused()
+{
+    QVERIFY(QDir().mkpath(folder()));
+    QByteArray d20;
+    for (int i = 1; i <= 20; ++i)
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    writeInPlace(folder() + "/deck.tsv", d20);
+    testsupport::FakeStore decks;
+    decks.setLimits(-1, QStringLiteral("Read-only file system"));
+    m_menu = std::make_unique<ui::Menu>(ui::Platform{m_fakes->random, m_fakes->clock, m_fakes->dialogs,
+                                                     m_fakes->desktop, m_fakes->tables, m_fakes->sessions,
+                                                     m_fakes->calendar, decks});
+    QTRY_COMPARE(entryTexts(), QStringList{"&1 deck"});
+    auto *held = own()->findChild<session::TableDecks *>();
+    firstDeck()->findChild<QAction *>(QStringLiteral("dealmen"))->trigger();
+    m_menu->findChild<QRadioButton *>("Option3")->click();
+    tableEntries().first()->trigger();
+    held->flush();
+    auto *fault = own()->menu()->findChild<QAction *>(QStringLiteral("deckfaultmen"));
+    QTRY_VERIFY(fault->isVisible());
+    QCOMPARE(fault->text(), QStringLiteral("Decks not kept: Read-only file system"));
+    QVERIFY(!fault->isEnabled());
+    QVERIFY(own()->menu()->findChild<QMenu *>(QStringLiteral("decksmen"))->actions().contains(fault));
+    QCOMPARE(m_fakes->dialogs.shown.size(), 0);
+    QVERIFY(decks.files().isEmpty());
+    tableEntries().first()->trigger();
+    QStringList faces = lastItems(20);
+    faces.sort();
+    QCOMPARE(faces.size(), 20);
+    QCOMPARE(faces.removeDuplicates(), 0);
+
+    decks.setLimits(-1);
+    tableEntries().first()->trigger();
+    held->flush();
+    QTRY_VERIFY(!fault->isVisible());
+    QCOMPARE(decks.files().size(), 1);
+    QCOMPARE(cardsLeft(), QStringLiteral("10 of 20 cards left, shuffled back once"));
+    m_menu.reset();
 }

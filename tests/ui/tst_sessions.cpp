@@ -1,12 +1,17 @@
+#include "deckshelf.h"
 #include "fakes.h"
 #include "fakestore.h"
 #include "journalformat.h"
 #include "menu.h"
 #include "rowedits.h"
 #include "sessionkeeper.h"
+#include "tabledecks.h"
 
 #include <QAction>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -80,17 +85,28 @@ void typeAt(QPlainTextEdit *pane, int row, const QString &text)
     QTest::keyClicks(pane, text);
 }
 
-// A platform whose journal is a real folder.
+// A platform whose journal is a real folder, and its decks a folder in it.
 struct FolderPlatform {
     FakePlatform fakes;
     session::FolderStore store;
-    explicit FolderPlatform(const QString &folder) : store(folder) {}
+    session::FolderStore decks;
+    explicit FolderPlatform(const QString &folder)
+        : store(folder), decks(folder + QStringLiteral("/table-decks"), QStringLiteral(".deck"))
+    {}
     ui::Platform platform()
     {
         ui::Platform p = fakes.platform();
-        return {p.random, p.clock, p.dialogs, p.desktop, p.tables, store, fakes.calendar, fakes.decks};
+        return {p.random, p.clock, p.dialogs, p.desktop, p.tables, store, fakes.calendar, decks};
     }
 };
+
+QByteArray hashOf(const session::Deck &deck)
+{
+    return QCryptographicHash::hash(session::writeDeck(deck), QCryptographicHash::Sha1).toHex();
+}
+
+// The table a scripted evening deals from without repeats.
+const QString DeckTable = QStringLiteral("d20");
 
 } // namespace
 
@@ -281,16 +297,38 @@ void TestSessions::killedMidSession()
     child.kill(); // SIGKILL
     QVERIFY(child.waitForFinished(20000));
 
-    std::vector<QByteArray> states;
-    int lastKept = -1;
+    std::vector<QByteArray> states, decks;
+    int lastKept = -1, lastDeckKept = -1;
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 3 && words[0] == "state" && words[1].toInt() == int(states.size()))
             states.push_back(words[2]);
         else if (words.size() == 2 && words[0] == "kept")
             lastKept = std::max(lastKept, words[1].toInt());
+        else if (words.size() == 3 && words[0] == "deck" && words[1].toInt() == int(decks.size()))
+            decks.push_back(words[2]);
+        else if (words.size() == 2 && words[0] == "deckkept")
+            lastDeckKept = std::max(lastDeckKept, words[1].toInt());
     }
     QVERIFY(states.size() > 1);
+
+    // The deck, as the window dealt it: one of its states, none older than
+    // the last one it was told was on the disk.
+    QVERIFY(!decks.empty());
+    const session::FolderStore deckStore(dir.path() + QStringLiteral("/table-decks"),
+                                         QStringLiteral(".deck"));
+    const QStringList deckFiles = deckStore.names();
+    QVERIFY(deckFiles.size() <= 1);
+    if (deckFiles.isEmpty()) {
+        QCOMPARE(lastDeckKept, -1);
+    } else {
+        const session::DeckRead deck = session::readDeck(deckStore.read(deckFiles.first()));
+        QVERIFY2(deck.ok(), qPrintable(deck.error));
+        const QByteArray hash = hashOf(deck.deck);
+        QVERIFY2(std::find(decks.begin() + std::max(0, lastDeckKept), decks.end(), hash) != decks.end(),
+                 qPrintable(QStringLiteral("the deck is not one dealt since %1, which was reported kept")
+                                .arg(lastDeckKept)));
+    }
 
     session::FolderStore store(dir.path());
     const QList<session::StoredSession> sessions = session::storedSessions(store);
@@ -377,9 +415,38 @@ void TestSessions::killedAndReopenedUnderX()
 // and each state the journal has reported on the disk ("kept n").
 static int scriptedSession(const QString &folder, quint32 seed)
 {
+    // A d20 in the tables folder, dealt without repeats.
     FolderPlatform platform(folder);
+    platform.fakes.tables.folder = folder + QStringLiteral("/tables");
+    QByteArray d20;
+    for (int i = 1; i <= 20; ++i)
+        d20 += "Face " + QByteArray::number(i) + "\tCommon\t1 cp\n";
+    QFile table(platform.fakes.tables.folder + QLatin1Char('/') + DeckTable + QStringLiteral(".tsv"));
+    if (!QDir().mkpath(platform.fakes.tables.folder) || !table.open(QIODevice::WriteOnly)
+        || table.write(d20) != d20.size())
+        return 1;
+    table.close();
     ui::Menu menu(platform.platform());
     ui::SessionKeeper *keeper = keeperOf(menu);
+    auto *decks = menu.findChild<session::TableDecks *>();
+    QAction *deckEntry = nullptr;
+    if (!QTest::qWaitFor([&] { return (deckEntry = menu.findChild<QAction *>(QStringLiteral("tablemen1"))); },
+                         20000))
+        return 1;
+    menu.findChild<QMenu *>(QStringLiteral("decksmen"))
+        ->actions()
+        .first()
+        ->menu()
+        ->findChild<QAction *>(QStringLiteral("dealmen"))
+        ->trigger();
+    const QString deckName = session::DeckShelf::nameFor(QFileInfo(table).absoluteFilePath(), DeckTable);
+    int deals = 0;
+    const auto showDeck = [&] {
+        if (const session::Deck *deck = decks->deck(deckName))
+            std::printf("deck %d %s\n", deals++, hashOf(*deck).constData());
+        std::fflush(stdout);
+    };
+    showDeck();
     auto *edits = menu.findChild<ui::RowEdits *>();
     std::array<QPlainTextEdit *, 3> panes{menu.findChild<QPlainTextEdit *>(QStringLiteral("Text1")),
                                           menu.findChild<QPlainTextEdit *>(QStringLiteral("Text3")),
@@ -403,7 +470,7 @@ static int scriptedSession(const QString &folder, quint32 seed)
     for (int state = 1;; ++state) {
         QPlainTextEdit *pane = panes[random.bounded(3)];
         const int row = int(random.bounded(edits->rowCount()));
-        switch (random.bounded(8)) {
+        switch (random.bounded(9)) {
         case 0:
         case 1:
             menu.findChild<QRadioButton *>(QStringLiteral("Option%1").arg(1 + random.bounded(3)))
@@ -421,6 +488,15 @@ static int scriptedSession(const QString &folder, quint32 seed)
             break;
         case 5: edits->undo(); break;
         case 6: edits->rerollRows(row, std::min(edits->rowCount() - 1, row + 3)); break;
+        case 7:
+            deckEntry->trigger();
+            showDeck();
+            // Written at once, or left to the decks' own delay.
+            if (random.bounded(2) == 0) {
+                decks->flush();
+                std::printf("deckkept %d\n", deals - 1);
+            }
+            break;
         default:
             if (random.bounded(10) == 0)
                 menu.Command9_Click();
