@@ -373,6 +373,8 @@ void TestRows::rerollKeepsTypedAndOrphanedRows()
     QSignalSpy read(own, &ui::OwnTables::fileRead);
     m_menu->openTableFiles({shop});
     QTRY_COMPARE(read.size(), 1);
+    // The menu is made again once the reads taken in together are in.
+    QTRY_VERIFY(m_menu->findChild<QAction *>(QStringLiteral("tablemen1")));
     child<QPushButton>("Command9")->click();
 
     const catalogue::ItemTable &models = catalogue::table(1);
@@ -885,6 +887,8 @@ void TestRows::rollGems(const QList<double> &draws)
     QSignalSpy read(own, &ui::OwnTables::fileRead);
     m_menu->openTableFiles({shop});
     QTRY_COMPARE(read.size(), 1);
+    // The menu is made again once the reads taken in together are in.
+    QTRY_VERIFY(m_menu->findChild<QAction *>(QStringLiteral("tablemen1")));
     child<QPushButton>("Command9")->click();
     child<QRadioButton>(draws.size() == 5 ? "Option2" : "Option1")->click();
     m_fakes->random.values.assign(draws.begin(), draws.end());
