@@ -285,6 +285,16 @@ void manyRowFigures(Window &bench)
     }
     print("rows_reroll_ms_20000", median(rerolls));
     print("rows_undo_reroll_ms_20000", median(undos));
+    // What each reroll kept for Ctrl+Z costs, five of them in a row.
+    const long before = rssKb();
+    for (int i = 0; i < 5; ++i) {
+        item->selectAll();
+        bench.child<QAction>("rerollmen")->trigger();
+        QCoreApplication::processEvents();
+    }
+    print("rows_reroll_kb_kept_20000", double(rssKb() - before) / 5, 0);
+    for (int i = 0; i < 5; ++i)
+        edits->undo();
 
     QTextCursor rows(item->document());
     rows.setPosition(item->document()->findBlockByNumber(10000).position(), QTextCursor::KeepAnchor);

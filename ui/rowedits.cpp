@@ -46,6 +46,34 @@ void replaceText(QTextDocument *document, int from, int to, const QString &text)
     cursor.endEditBlock();
 }
 
+// Puts text in place of all a pane holds in one go, which a document does
+// many times faster than replacing its rows; the cursor stays on its rows
+// and columns, and the view where it was.
+void replaceWhole(QPlainTextEdit *pane, const QString &text)
+{
+    QTextDocument *document = pane->document();
+    const QTextCursor cursor = pane->textCursor();
+    const auto rowColumn = [document](int pos) {
+        const QTextBlock block = document->findBlock(pos);
+        return std::pair{block.blockNumber(), pos - block.position()};
+    };
+    const auto anchor = rowColumn(cursor.anchor()), position = rowColumn(cursor.position());
+    const int vertical = pane->verticalScrollBar()->value();
+    const int horizontal = pane->horizontalScrollBar()->value();
+    document->setPlainText(text);
+    const auto place = [document](std::pair<int, int> at) {
+        const QTextBlock block = document->findBlockByNumber(at.first);
+        return block.isValid() ? block.position() + std::min(at.second, block.length() - 1)
+                               : document->characterCount() - 1;
+    };
+    QTextCursor moved(document);
+    moved.setPosition(place(anchor));
+    moved.setPosition(place(position), QTextCursor::KeepAnchor);
+    pane->setTextCursor(moved);
+    pane->verticalScrollBar()->setValue(vertical);
+    pane->horizontalScrollBar()->setValue(horizontal);
+}
+
 int rowStart(QTextDocument *document, int row)
 {
     return document->findBlockByNumber(row).position();
@@ -373,6 +401,15 @@ void RowEdits::swap(Change &change)
     m_before = {};
     if (auto *text = std::get_if<TextSwap>(&change)) {
         QTextDocument *d = doc(text->pane);
+        if (text->whole) {
+            QString taken = d->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            replaceWhole(m_panes[std::size_t(text->pane)], text->other);
+            text->length = int(text->other.size());
+            text->other = std::move(taken);
+            --m_applying;
+            emit rowsChanged();
+            return;
+        }
         QString taken = textOf(d, text->pos, text->pos + text->length);
         replaceText(d, text->pos, text->pos + text->length, text->other);
         text->length = int(text->other.size());
@@ -677,19 +714,22 @@ void RowEdits::rerollRows(int first, int last)
     }
     if (!any && groups.empty())
         return;
-    // One change a pane over the whole range, however many rows it holds.
+    // One change a pane over the whole range, however many rows it holds;
+    // over most of the rows, over all of them, which is faster (swap()).
+    const bool whole = 2 * (last - first + 1) > rowCount();
+    const int top = whole ? 0 : first, bottom = whole ? rowCount() - 1 : last;
     Step step;
     for (int j = 0; any && j < 3; ++j) {
         QString text;
-        QTextBlock block = doc(j)->findBlockByNumber(first);
+        QTextBlock block = doc(j)->findBlockByNumber(top);
         const int from = block.position();
-        for (int row = first; row <= last; ++row, block = block.next()) {
-            if (row > first)
+        for (int row = top; row <= bottom; ++row, block = block.next()) {
+            if (row > top)
                 text += QLatin1Char('\n');
-            const std::size_t k = std::size_t(row - first);
-            text += rerolled[k] ? fresh[k][std::size_t(j)] : block.text();
+            const auto k = std::size_t(row - first);
+            text += row >= first && row <= last && rerolled[k] ? fresh[k][std::size_t(j)] : block.text();
         }
-        apply(step, {j, from, rowEnd(doc(j), last) - from, text});
+        apply(step, {j, from, rowEnd(doc(j), bottom) - from, text, whole});
     }
     // Grouped rows last, from the bottom up, so that the rows a group adds
     // move none still to come.

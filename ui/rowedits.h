@@ -142,6 +142,7 @@ private:
         int pos;
         int length;
         QString other;
+        bool whole = false; // all the pane holds, replaced at once (a reroll)
     };
     struct OriginSwap {
         int row;

@@ -493,6 +493,9 @@ void TestRows::rerollKeepsTheRefereesWords()
     key(Qt::Key_R, Qt::ControlModifier);
     const QStringList after = rows();
     QCOMPARE(after.size(), before.size());
+    // Every row still selected, so Ctrl+R again rolls them again.
+    QCOMPARE(p->textCursor().selectionStart(), 0);
+    QCOMPARE(p->textCursor().selectionEnd(), p->document()->characterCount() - 1);
     int rerolled = 0;
     for (qsizetype k = 0; k < after.size(); ++k) {
         // Rows the roll made and nobody changed: every row but the edited
