@@ -88,10 +88,6 @@ Options:
       --check FILE       check a table file and print every row's exact chance
   -l, --list             list the seven categories; with --table, the file's
                          tables
-      --strict           with --table or --check: refuse the file when any of
-                         its tables cannot be read (by default the others are
-                         read, and each one that is not is named on standard
-                         error)
       --dump CATEGORY    print a built-in table in the table-file format
   -h, --help             show this help
   -v, --version          show the version
@@ -129,6 +125,11 @@ d100 with ranges 01-05 gives exact weights.
       --export FORMAT    with --table: write the table as tsv, md, csv or
                          json, rows standing for others flat, exact to the
                          chance
+
+A file's tables are read one by one: one that cannot be read is named on
+standard error with its line and why, and the others are read (--check then
+exits 1).
+      --strict           with --table or --check: refuse the whole file then
 
 Examples:
   oddmentor --roll minerals --count 5

@@ -877,6 +877,7 @@ void TestCommandLine::helpCoversEveryOption()
                                "--group",
                                "--deck NAME",
                                "--shuffle",
+                               "--strict",
                                "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
