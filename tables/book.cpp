@@ -380,7 +380,9 @@ struct BookBuilder {
         QHash<QByteArray, int> resolved;
         BraceCompiler braces(
             book.m_nodes,
-            [this](const QString &name) { return refusedKeys.contains(nameKey(name)) ? -1 : book.find(name); },
+            [this](const QString &name) {
+                return refusedKeys.contains(nameKey(name)) ? -1 : book.find(name);
+            },
             [this, notRead](const QString &name) {
                 const QString gone = notRead(name);
                 return !gone.isEmpty()
@@ -397,8 +399,8 @@ struct BookBuilder {
                         auto known = resolved.constFind(part.text);
                         if (known == resolved.constEnd()) {
                             const QString name = QString::fromUtf8(part.text);
-                            known = resolved.insert(part.text,
-                                                    refusedKeys.contains(nameKey(name)) ? NotRead : book.find(name));
+                            known = resolved.insert(
+                                part.text, refusedKeys.contains(nameKey(name)) ? NotRead : book.find(name));
                         }
                         if (*known >= 0) {
                             part.table = *known;
@@ -435,8 +437,7 @@ struct BookBuilder {
             int line = 0, at = -1;
             QString why;
             if (braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); },
-                              [this](int node) { return nodeOwner[std::size_t(node)] >= 0; }, line, why,
-                              at))
+                              [this](int node) { return nodeOwner[std::size_t(node)] >= 0; }, line, why, at))
                 break;
             const int t = nodeOwner[std::size_t(at)];
             bad.assign(std::size_t(book.m_fileTables), std::nullopt);
@@ -587,9 +588,9 @@ struct BookBuilder {
         return std::max(width(low), width(high));
     }
 
-    std::vector<int> path; // the tables checkGraph is in
-    int failedTable = -1;  // the table checkGraph failed in
-    bool tooDeep = false;  // checkGraph failed for a chain deeper than MaxDepth
+    std::vector<int> path;                          // the tables checkGraph is in
+    int failedTable = -1;                           // the table checkGraph failed in
+    bool tooDeep = false;                           // checkGraph failed for a chain deeper than MaxDepth
     std::vector<std::pair<int, TableRefusal>> deep; // the tables on chains too deep, and why
 
     // Refuses cycles, chains of more than MaxDepth references and rows whose

@@ -446,8 +446,8 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
     return false;
 }
 
-bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, const std::function<bool(int node)> &live,
-                           int &line, QString &why, int &at)
+bool BraceCompiler::finish(const std::function<int(int table)> &rowCount,
+                           const std::function<bool(int node)> &live, int &line, QString &why, int &at)
 {
     const int n = variableCount();
     std::vector<std::vector<int>> setters(static_cast<std::size_t>(n));

@@ -318,6 +318,14 @@ void TestFormats::oneBadTableCostsOnlyItself_data()
         << QStringList{"A:2: rolls on table 'B', which was not read (line 3)",
                        "B:4: tables roll on each other for ever: A \u2192 B \u2192 A",
                        "E:5: table 'E' has no rows"};
+    QTest::newRow("tsv a count of a refused table, a variable never set")
+        << "tsv"
+        << QByteArray("[Bad]\nx\tc\t1 gp\tmany\n[Hoard]\n{1d4 Bad}\n[Ring]\n{$m} ring\tc\t1\n"
+                      "[Good]\n{$n=Minerals} ok\tc\t1\n")
+        << QStringList{"Good"}
+        << QStringList{"Bad:2: weight 'many' is not a whole number from 1 to 1000000",
+                       "Hoard:4: rolls on table 'Bad', which was not read (line 2)",
+                       "Ring:6: $m is read here, but nothing sets it: set it with {$m=...} or {set $m=...}"};
     QTest::newRow("json array with one bad table")
         << "json"
         << QByteArray("[{\"name\": \"One\", \"results\": [{\"text\": \"a\"}]},\n"
