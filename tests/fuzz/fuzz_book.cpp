@@ -366,10 +366,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Tables not read are on lines of the file, beside at least one read.
     fuzz::check(loaded.refused.empty() || loaded.book->fileTableCount() > 0,
                 "every table refused, yet a book", bytes);
+    const qsizetype lines = bytes.count('\n') + 1;
     for (const tables::TableRefusal &gone : loaded.refused)
-        fuzz::check(gone.line >= 0 && gone.line <= bytes.count('\n') + 1 && !gone.reason.isEmpty(),
-                    "a table refused on no line",
-                    loaded.refusals(QStringLiteral("fuzz")).join(QLatin1Char('\n')).toUtf8());
+        if (gone.line < 0 || gone.line > lines || gone.reason.isEmpty())
+            fuzz::fail("a table refused on no line",
+                       loaded.refusals(QStringLiteral("fuzz")).join(QLatin1Char('\n')).toUtf8());
     checkBook(*loaded.book, bytes);
     checkRolls(*loaded.book);
     checkChances(loaded.book);
