@@ -57,7 +57,7 @@ qint64 byteCount(const QString &text)
 const char HelpText[] = R"(Usage: oddmentor [FILE...]        open the windows, with your table files
        oddmentor --roll CATEGORY [-n N] [-u] [-s S] [-f FORMAT] [filters]
        oddmentor --table FILE [--pick NAME] [-n N] [-u] [-s S] [-f FORMAT]
-       oddmentor --check FILE [--pick NAME] [filters]
+       oddmentor --check FILE [--pick NAME] [--strict] [filters]
        oddmentor (--roll CATEGORY | --table FILE | --check FILE) --deck NAME
        oddmentor --export FORMAT --table FILE [--pick NAME]
        oddmentor --list [--table FILE]
@@ -126,6 +126,11 @@ d100 with ranges 01-05 gives exact weights.
                          json, rows standing for others flat, exact to the
                          chance
 
+A file's tables are read one by one: one that cannot be read is named on
+standard error with its line and why, and the others are read (--check then
+exits 1).
+      --strict           with --table or --check: refuse the whole file then
+
 Examples:
   oddmentor --roll minerals --count 5
   oddmentor -r minerals --scarcity rare --max-cost 10gp -n 3
@@ -133,8 +138,9 @@ Examples:
   oddmentor --table mine.tsv -n 10 -f json
 
 Exit status: 0 on success, 1 when standard output or a deck cannot be
-written, 2 for bad arguments, a bad table file or a deck file that cannot be
-read (nothing is printed on standard output then).
+written or when --check found tables it could not read, 2 for bad arguments,
+a bad table file (no table of it read, or any table with --strict) or a deck
+file that cannot be read (nothing is printed on standard output then).
 )";
 
 struct Request {
@@ -142,6 +148,7 @@ struct Request {
     int category = 0;
     QString tablePath; // --table or --check; also --list --table
     QString pick;
+    bool strict = false; // --strict: a table that cannot be read refuses the file
     int count = 1;
     bool unique = false;
     QString deck; // --deck NAME; empty for none
@@ -296,10 +303,12 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption deck = valued({QStringLiteral("deck")}, "name");
     const QCommandLineOption shuffle(QStringList{QStringLiteral("shuffle")});
+    const QCommandLineOption strict(QStringList{QStringLiteral("strict")});
 
-    const QList<QCommandLineOption> options{
-        roll,  table, pick, count,       unique,   scarcity, minCost, maxCost, seed,  maxOutput, format,
-        check, list,  dump, inputFormat, exportTo, help,     version, total,   group, deck,      shuffle};
+    const QList<QCommandLineOption> options{roll,    table,   pick,        count,     unique, scarcity,
+                                            minCost, maxCost, seed,        maxOutput, format, check,
+                                            list,    dump,    inputFormat, exportTo,  help,   version,
+                                            total,   group,   deck,        shuffle,   strict};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(withoutWindowOptions(arguments, options))) {
@@ -398,6 +407,9 @@ std::variant<Request, UsageError> parse(const QStringList &arguments)
             if (request.tablePath.isEmpty())
                 return UsageError{QStringLiteral("%1 names no file").arg(shown(*o))};
         }
+    if (parser.isSet(strict) && request.tablePath.isEmpty())
+        return UsageError{QStringLiteral("--strict needs --table or --check")};
+    request.strict = parser.isSet(strict);
     request.pick = parser.value(pick);
     if (parser.isSet(pick) && request.pick.isEmpty())
         return UsageError{QStringLiteral("%1 names no table").arg(shown(pick))};
@@ -798,18 +810,35 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
     // output, so a failed run prints nothing on standard output.
     std::shared_ptr<const tables::Book> book = tables::builtInBook();
     int rolled = request.category - 1; // the built-in tables come in category order
+    bool partlyRead = false;           // some tables of the file were not read
     QString category;
     if (!request.tablePath.isEmpty()) {
         const bool fromInput = request.tablePath == QLatin1String("-");
         const tables::Loaded loaded = fromInput
             ? tables::readBook(in, QStringLiteral("stdin"), request.inputFormat)
             : tables::readBookFile(request.tablePath, request.inputFormat);
+        const QString shownPath = fromInput ? QStringLiteral("standard input") : request.tablePath;
         if (!loaded.ok())
-            return refuse(loaded.message(fromInput ? QStringLiteral("standard input") : request.tablePath));
+            return refuse(loaded.message(shownPath));
+        // The tables that were not read, named before anything else is
+        // printed; with --strict the file is refused for them.
+        for (const QString &line : loaded.refusals(shownPath))
+            err.write("oddmentor: " + tables::bytesOfPath(line) + '\n');
+        if (request.strict && !loaded.refused.empty())
+            return refuse(QStringLiteral("--strict: %1 not read")
+                              .arg(counted(qsizetype(loaded.refused.size()), "table", "tables")));
+        partlyRead = !loaded.refused.empty();
         book = loaded.book;
         rolled = 0;
         if (!request.pick.isEmpty()) {
             rolled = book->find(request.pick);
+            const auto gone = std::find_if(loaded.refused.begin(), loaded.refused.end(), [&](const auto &r) {
+                return tables::nameKey(r.name) == tables::nameKey(request.pick);
+            });
+            if (gone != loaded.refused.end() && (rolled < 0 || rolled >= book->fileTableCount()))
+                return refuse(QStringLiteral("--pick '%1': table '%2' was not read (line %3)")
+                                  .arg(request.pick, gone->name)
+                                  .arg(gone->line));
             if (rolled < 0 || rolled >= book->fileTableCount()) {
                 QStringList names;
                 for (int t = 0; t < book->fileTableCount(); ++t)
@@ -973,7 +1002,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         err.write("oddmentor: cannot write to standard output: " + writer.errorString().toUtf8() + '\n');
         return WriteFailed;
     }
-    return Success;
+    return request.mode == Request::Mode::Check && partlyRead ? TablesRefused : Success;
 }
 
 int runOnStandardStreams(int argc, char **argv)

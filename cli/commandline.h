@@ -14,6 +14,7 @@ namespace cli {
 // Exit statuses.
 inline constexpr int Success = 0;
 inline constexpr int WriteFailed = 1;
+inline constexpr int TablesRefused = 1; // --check of a file some of whose tables were not read
 inline constexpr int BadUsage = 2;
 
 // Whether the arguments (argv[0] first) ask for the command line rather

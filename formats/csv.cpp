@@ -247,7 +247,7 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     file.kept = utf8;
     grid.name = uniqueName(file, title, fileName);
     addGrid(grid, file);
-    if (titleLine > 0 && file.ok())
+    if (titleLine > 0 && !file.tables.empty())
         file.tables.back().notes.insert(file.tables.back().notes.begin(),
                                         {titleLine, QStringLiteral("read as the title above the header")});
     return file;

@@ -16,6 +16,10 @@ public:
     {
         for (const TextTable &t : file.tables)
             m_names.insert(nameKey(t.name.isEmpty() ? firstName : t.name));
+        // A table the reader refused is still the file's: a brace naming
+        // it refuses its own table, rather than reading as text.
+        for (const TableRefusal &gone : file.refused)
+            m_names.insert(nameKey(gone.name.isEmpty() ? firstName : gone.name));
     }
 
     // Whether "{inside}" is the table language's: a table of the file, a

@@ -145,7 +145,6 @@ private:
     void onLeave(MD_BLOCKTYPE type);
     void endCell();
     void endTable();
-    bool refuse(int line, const QString &reason);
 
     const QByteArray &bytes;         // the file
     QByteArray source;               // what md4c reads: the file, or its tables rewritten (normalise)
@@ -164,6 +163,8 @@ private:
     qsizetype wikiStart = 0; // where the text of a wiki link began
     qsizetype codeStart = 0; // and of a code span
     bool allStrong = true;   // every text of the cell in bold
+    QString cellFault;       // the first cell of the table that cannot be read, why
+    int cellFaultLine = 0;
 
     QString heading;    // the nearest heading above, as a name
     QString headingDie; // a die the heading names
@@ -292,6 +293,7 @@ void Reader::onEnter(MD_BLOCKTYPE type)
         inTable = true;
         grid = Grid();
         grid.hasHeader = true;
+        cellFault.clear();
         tableLine = 0;
         rowIndex = 0;
         firstRowStrong = false;
@@ -322,8 +324,10 @@ void Reader::endCell()
     QString why = cleanCell(text);
     if (why.isEmpty())
         collapseSpaces(text);
-    else if (rowIndex > 0)
-        refuse(textLine, why);
+    else if (rowIndex > 0 && cellFault.isEmpty()) {
+        cellFault = why;
+        cellFaultLine = textLine;
+    }
     cells.push_back(std::move(text));
     strongCells.push_back(strong);
     into = Into::Nothing;
@@ -387,6 +391,13 @@ void Reader::endTable()
     for (Grid::Line &row : grid.rows)
         row.line = tableLine + row.line + 1;
     grid.name = uniqueName(file, heading, fileName);
+    if (!cellFault.isEmpty()) {
+        // A cell that cannot be read costs its table alone.
+        file.refused.push_back({grid.name, cellFaultLine, cellFault});
+        prose.clear();
+        proseLastLine = 0;
+        return;
+    }
     // An empty header row over a first row of bold labels, as notes
     // converted from a word processor lay a table out: the labels are the
     // header.
@@ -436,15 +447,6 @@ void Reader::endTable()
     addGrid(grid, file);
     prose.clear();
     proseLastLine = 0;
-}
-
-bool Reader::refuse(int line, const QString &reason)
-{
-    if (file.error.isEmpty()) {
-        file.error = reason;
-        file.line = line;
-    }
-    return false;
 }
 
 // A line without the quote markers before it ("> > | a |").
@@ -616,7 +618,7 @@ TextFile Reader::read()
     md_parse(rest.data(), MD_SIZE(rest.size()), &parser, this);
     if (!file.ok())
         return refusal(file.line, file.error);
-    if (file.tables.empty())
+    if (file.tables.empty() && file.refused.empty())
         return refusal(0,
                        QStringLiteral("no table in the file: a Markdown table is a header row, a row such "
                                       "as |---|---| and rows below it"));

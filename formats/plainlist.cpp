@@ -109,7 +109,7 @@ TextFile parsePlainList(const QByteArray &bytes, const QString &fileName)
                                         : Grid::Line{{lines[l].whole}, lines[l].line});
     }
     addGrid(grid, file);
-    if (file.ok() && !withNumbers)
+    if (!file.tables.empty() && !withNumbers)
         file.tables.back().notes.push_back({grid.line, QStringLiteral("read as a list: one result a line")});
     return file;
 }

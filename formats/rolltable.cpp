@@ -389,35 +389,45 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                        QStringLiteral("no table in the file: a roll table is an object with "
                                       "\"results\", or an array of them"));
     TextFile file;
-    for (const Value *object : objects) {
+    // Reads one roll table into file; false when it cannot be a table, with
+    // the line and the reason, and the file's other tables are read all the same.
+    QString tableName;
+    const auto readTable = [&](const Value *object, int &faultLine, QString &fault) {
+        tableName.clear();
+        const auto refuse = [&](int at, const QString &reason) {
+            faultLine = at;
+            fault = reason;
+            return false;
+        };
         const Value *results = object->type == Value::Type::Object ? object->field("results") : nullptr;
+        const Value *nameValue = object->type == Value::Type::Object ? object->field("name") : nullptr;
+        tableName = uniqueName(file,
+                               nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
+                                   QString::fromUtf8(resultText(nameValue->string)).remove(QLatin1Char('\\')))
+                                                                                   : QString(),
+                               fileName);
         if (!results || results->type != Value::Type::Array)
-            return refusal(object->line, QStringLiteral("not a roll table: no \"results\" list"));
-        const Value *nameValue = object->field("name");
+            return refuse(object->line, QStringLiteral("not a roll table: no \"results\" list"));
         const Value *formulaValue = object->field("formula");
         const Value *replacement = object->field("replacement");
         QByteArray formula = formulaValue && formulaValue->type == Value::Type::String
             ? formulaValue->string.trimmed()
             : QByteArray();
         if (!formula.isEmpty() && !isFormula(formula))
-            return refusal(formulaValue->line,
-                           QStringLiteral("formula '%1' is not one of NdM, NdM+K, NdM-K or d%")
-                               .arg(QString::fromUtf8(formula)));
+            return refuse(formulaValue->line,
+                          QStringLiteral("formula '%1' is not one of NdM, NdM+K, NdM-K or d%")
+                              .arg(QString::fromUtf8(formula)));
 
         Grid grid;
         grid.line = object->line;
         grid.hasHeader = true;
         grid.formula = true;
-        grid.name = uniqueName(file,
-                               nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
-                                   QString::fromUtf8(resultText(nameValue->string)).remove(QLatin1Char('\\')))
-                                                                                   : QString(),
-                               fileName);
+        grid.name = tableName;
         bool ranges = true;
         qint64 lowest = std::numeric_limits<qint64>::max(), highest = 0;
         for (const Value &result : results->items) {
             if (result.type != Value::Type::Object)
-                return refusal(result.line, QStringLiteral("a result that is not an object"));
+                return refuse(result.line, QStringLiteral("a result that is not an object"));
             const Value *range = result.field("range");
             const bool whole = range && range->type == Value::Type::Array && range->items.size() == 2
                 && std::all_of(range->items.begin(), range->items.end(), [](const Value &v) {
@@ -449,9 +459,9 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                                                                : name + " \xE2\x80\x94 " + description;
             }
             if (const QString why = cleanCell(item); !why.isEmpty())
-                return refusal(result.line, why);
+                return refuse(result.line, why);
             if (item.isEmpty())
-                return refusal(result.line, QStringLiteral("the result has no text, name or description"));
+                return refuse(result.line, QStringLiteral("the result has no text, name or description"));
             // Scarcity and cost, as this program writes them, ride in the
             // result's flags, where a virtual tabletop keeps a module's data.
             QByteArray scarcity, cost;
@@ -461,7 +471,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                         if (const Value *v = own->field(key); v && v->type == Value::Type::String) {
                             *to = resultText(v->string);
                             if (const QString why = cleanCell(*to); !why.isEmpty())
-                                return refusal(v->line, why);
+                                return refuse(v->line, why);
                         }
             Grid::Line row;
             row.line = result.line;
@@ -474,18 +484,24 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                 const Value *weight = result.field("weight");
                 double w = weight && weight->type == Value::Type::Number ? weight->number : 1;
                 if (w != std::floor(w) || w < 1 || w > MaxWeight)
-                    return refusal(
-                        result.line,
-                        QStringLiteral("weight %1 is not a whole number from 1 to 1000000").arg(w));
+                    return refuse(result.line,
+                                  QStringLiteral("weight %1 is not a whole number from 1 to 1000000").arg(w));
                 row.cells = {item, scarcity, cost, QByteArray::number(qint64(w))};
             }
             grid.rows.push_back(std::move(row));
         }
+        const std::size_t before = file.tables.size();
         addGrid(grid, file);
-        if (!file.ok())
-            return file;
-        file.tables.back().noRepeats =
-            replacement && replacement->type == Value::Type::Bool && !replacement->boolean;
+        if (file.tables.size() > before)
+            file.tables.back().noRepeats =
+                replacement && replacement->type == Value::Type::Bool && !replacement->boolean;
+        return true;
+    };
+    for (const Value *object : objects) {
+        int line = 0;
+        QString why;
+        if (!readTable(object, line, why))
+            file.refused.push_back({tableName, line, why});
     }
     return file;
 }

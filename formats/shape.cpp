@@ -434,7 +434,9 @@ QString tableNameFrom(QString text)
     return rest;
 }
 
-void addGrid(const Grid &grid, TextFile &file)
+namespace {
+
+void addGridRows(const Grid &grid, TextFile &file)
 {
     const std::size_t columns = std::max<std::size_t>(grid.header.size(), 1);
     std::vector<Role> roles(columns, Role::Further);
@@ -744,6 +746,23 @@ void addGrid(const Grid &grid, TextFile &file)
     }
     table.notes = std::move(notes);
     file.tables.push_back(std::move(table));
+}
+
+} // namespace
+
+void addGrid(const Grid &grid, TextFile &file)
+{
+    if (!file.ok())
+        return;
+    const std::size_t before = file.tables.size();
+    addGridRows(grid, file);
+    if (file.ok())
+        return;
+    // This table alone is not read; the file's other tables are.
+    file.tables.resize(before);
+    file.refused.push_back({grid.name, file.line, file.error});
+    file.error.clear();
+    file.line = 0;
 }
 
 } // namespace tables

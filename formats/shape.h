@@ -60,7 +60,7 @@ bool namesColumns(const std::vector<QByteArray> &cells);
 bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest, std::size_t from,
                  bool &byKinds);
 // Turns the cells into rows by their columns, ranges into exact weights.
-// Sets file's error (and line) when the grid cannot be a table.
+// A grid that cannot be a table is refused alone, in file.refused.
 void addGrid(const Grid &grid, TextFile &file);
 
 // wanted, or wanted and a number when a table of the file has that name

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -19,6 +20,14 @@ struct BookBuilder {
     Book book;
     QString error;
     int errorLine = 0;
+    // Tables not read, in the order found; their name keys with their lines,
+    // so that no reference to one falls through to a built-in table.
+    std::vector<TableRefusal> refusals;
+    QHash<QString, int> refusedKeys;
+    QString firstName;
+    // The file table each node of the book was compiled for; -1 once that
+    // table is refused.
+    std::vector<int> nodeOwner;
 
     bool fail(int line, const QString &reason)
     {
@@ -259,8 +268,72 @@ struct BookBuilder {
         return true;
     }
 
-    bool build(TextFile &text, const QString &firstName)
+    void refuse(const QString &name, int line, const QString &reason)
     {
+        const QString shown = name.isEmpty() ? firstName : name;
+        refusals.push_back({shown, line, reason});
+        refusedKeys.insert(nameKey(shown), line);
+    }
+
+    // Why source cannot be a table of this book by its name; empty when it can.
+    QString nameFault(const TextTable &source) const
+    {
+        Part dice;
+        QString why;
+        if (!source.name.isEmpty() && parseDice(source.name, dice, why))
+            return QStringLiteral(
+                       "a table cannot be named '%1': {%1} would read as a dice roll, not as the table")
+                .arg(source.name);
+        const QString key = nameKey(source.name.isEmpty() ? firstName : source.name);
+        int earlier = -1;
+        if (const auto named = book.m_named.constFind(key); named != book.m_named.constEnd())
+            earlier = book.m_tables[std::size_t(*named)].line;
+        else if (const auto gone = refusedKeys.constFind(key); gone != refusedKeys.constEnd())
+            earlier = *gone;
+        if (earlier >= 0 && !source.name.isEmpty())
+            return QStringLiteral("a second table named '%1' (the first is on line %2)")
+                .arg(source.name)
+                .arg(earlier);
+        if (book.m_unnamed >= 0 && nameKey(firstName) == key)
+            return QStringLiteral("a second table named '%1' (the rows before the first [Name] line "
+                                  "are the table '%2', named after the file)")
+                .arg(source.name, firstName);
+        return QString();
+    }
+
+    // Compiles source into table; false, with error set, when a row cannot be.
+    bool compileTable(const TextTable &source, Table &table)
+    {
+        table.rows.reserve(source.rows.size());
+        for (const TextRow &textRow : source.rows) {
+            Row row;
+            row.weight = textRow.weight;
+            row.line = textRow.line;
+            for (auto [from, to] :
+                 {std::pair{&TextRow::item, &Row::item}, std::pair{&TextRow::scarcity, &Row::scarcity},
+                  std::pair{&TextRow::cost, &Row::cost}}) {
+                if (!compile(textRow.*from, row.line, row.*to))
+                    return false;
+            }
+            // A row that is nothing but a roll on a table stands for a
+            // whole row of it: item, scarcity and cost.
+            if (row.item.parts.size() == 1 && row.item.parts[0].kind == Part::Kind::Table
+                && textRow.scarcity.isEmpty() && textRow.cost.isEmpty())
+                row.standsFor = WholeRow;
+            if (textRow.cost.isEmpty())
+                row.cost.text = QByteArrayLiteral("--");
+            row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
+            table.rows.push_back(std::move(row));
+        }
+        return true;
+    }
+
+    bool build(TextFile &text, const QString &fileName)
+    {
+        firstName = fileName;
+        refusals = text.refused;
+        for (const TableRefusal &gone : refusals)
+            refusedKeys.insert(nameKey(gone.name.isEmpty() ? firstName : gone.name), gone.line);
         book.m_kept = text.kept;
         for (TextTable &source : text.tables) {
             Table table;
@@ -269,54 +342,23 @@ struct BookBuilder {
             table.noRepeats = source.noRepeats;
             table.notes = source.notes;
             // Two tables of one name would make every reference ambiguous.
-            Part dice;
-            QString why;
-            if (!source.name.isEmpty() && parseDice(source.name, dice, why))
-                return fail(source.line,
-                            QStringLiteral("a table cannot be named '%1': {%1} would read as a "
-                                           "dice roll, not as the table")
-                                .arg(source.name));
-            if (source.name.isEmpty()) {
-                book.m_unnamed = int(book.m_tables.size());
-            } else {
-                const QString key = nameKey(source.name);
-                if (const auto earlier = book.m_named.constFind(key); earlier != book.m_named.constEnd())
-                    return fail(source.line,
-                                QStringLiteral("a second table named '%1' (the first is on line %2)")
-                                    .arg(source.name)
-                                    .arg(book.m_tables[std::size_t(*earlier)].line));
-                if (book.m_unnamed >= 0 && nameKey(firstName) == key)
-                    return fail(
-                        source.line,
-                        QStringLiteral("a second table named '%1' (the rows before the first [Name] line "
-                                       "are the table '%2', named after the file)")
-                            .arg(source.name, firstName));
-                book.m_named.insert(key, int(book.m_tables.size()));
-            }
-            table.rows.reserve(source.rows.size());
-            for (const TextRow &textRow : source.rows) {
-                Row row;
-                row.weight = textRow.weight;
-                row.line = textRow.line;
-                for (auto [from, to] :
-                     {std::pair{&TextRow::item, &Row::item}, std::pair{&TextRow::scarcity, &Row::scarcity},
-                      std::pair{&TextRow::cost, &Row::cost}}) {
-                    if (!compile(textRow.*from, row.line, row.*to))
-                        return false;
-                }
-                // A row that is nothing but a roll on a table stands for a
-                // whole row of it: item, scarcity and cost.
-                if (row.item.parts.size() == 1 && row.item.parts[0].kind == Part::Kind::Table
-                    && textRow.scarcity.isEmpty() && textRow.cost.isEmpty())
-                    row.standsFor = WholeRow;
-                if (textRow.cost.isEmpty())
-                    row.cost.text = QByteArrayLiteral("--");
-                row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
-                table.rows.push_back(std::move(row));
+            QString why = nameFault(source);
+            if (why.isEmpty() && !compileTable(source, table)) {
+                why = error;
+                source.line = errorLine;
+                error.clear();
             }
             // The rows as read go once compiled: a file's rows are never
             // held twice over, as read and as compiled, beyond one table's.
             std::vector<TextRow>().swap(source.rows);
+            if (!why.isEmpty()) {
+                refuse(source.name, source.line, why);
+                continue;
+            }
+            if (source.name.isEmpty())
+                book.m_unnamed = int(book.m_tables.size());
+            else
+                book.m_named.insert(nameKey(source.name), int(book.m_tables.size()));
             book.m_tables.push_back(std::move(table));
         }
         book.m_fileTables = int(book.m_tables.size());
@@ -325,30 +367,59 @@ struct BookBuilder {
         // Names in the order they appear. Files name the same few tables
         // over and over: each name is looked up once. A brace that names no
         // table is read as a roll, a count, a choice, a variable or a
-        // condition (language.h).
+        // condition (language.h). A name of a refused table refuses the
+        // table that rolls on it, rather than rolling on a built-in table
+        // of that name.
+        const auto notRead = [this](const QString &name) {
+            const auto gone = refusedKeys.constFind(nameKey(name));
+            return gone == refusedKeys.constEnd()
+                ? QString()
+                : QStringLiteral("rolls on table '%1', which was not read (line %2)").arg(name).arg(*gone);
+        };
+        constexpr int NotRead = -2;
         QHash<QByteArray, int> resolved;
         BraceCompiler braces(
-            book.m_nodes, [this](const QString &name) { return book.find(name); },
+            book.m_nodes,
             [this](const QString &name) {
-                return QStringLiteral("no table named '%1'; the tables are %2").arg(name, tableList());
+                return refusedKeys.contains(nameKey(name)) ? -1 : book.find(name);
+            },
+            [this, notRead](const QString &name) {
+                const QString gone = notRead(name);
+                return !gone.isEmpty()
+                    ? gone
+                    : QStringLiteral("no table named '%1'; the tables are %2").arg(name, tableList());
             });
+        std::vector<std::optional<TableRefusal>> bad(std::size_t(book.m_fileTables));
         for (int t = 0; t < book.m_fileTables; ++t)
             for (Row &row : book.m_tables[std::size_t(t)].rows)
                 for (Field *field : {&row.item, &row.scarcity, &row.cost})
                     for (Part &part : field->parts) {
-                        if (part.kind != Part::Kind::Table)
+                        if (part.kind != Part::Kind::Table || bad[std::size_t(t)])
                             continue;
                         auto known = resolved.constFind(part.text);
-                        if (known == resolved.constEnd())
-                            known = resolved.insert(part.text, book.find(QString::fromUtf8(part.text)));
+                        if (known == resolved.constEnd()) {
+                            const QString name = QString::fromUtf8(part.text);
+                            known = resolved.insert(
+                                part.text, refusedKeys.contains(nameKey(name)) ? NotRead : book.find(name));
+                        }
                         if (*known >= 0) {
                             part.table = *known;
                             continue;
                         }
-                        QString why;
-                        if (!braces.brace(part.text, row.line, part, why, malformedDice.value(part.text)))
-                            return fail(row.line, why);
+                        QString why = *known == NotRead ? notRead(QString::fromUtf8(part.text)) : QString();
+                        if (why.isEmpty()) {
+                            const std::size_t before = book.m_nodes.size();
+                            braces.brace(part.text, row.line, part, why, malformedDice.value(part.text));
+                            nodeOwner.resize(book.m_nodes.size(), t);
+                            if (why.isEmpty())
+                                continue;
+                            // The constructs of a brace that failed belong to no table.
+                            std::fill(nodeOwner.begin() + std::ptrdiff_t(before), nodeOwner.end(), -1);
+                        }
+                        part.table = -1;
+                        bad[std::size_t(t)] = TableRefusal{book.m_tables[std::size_t(t)].name, row.line, why};
                     }
+        dropBad(bad);
         for (int t = 0; t < book.m_fileTables; ++t) {
             for (Row &row : book.m_tables[std::size_t(t)].rows) {
                 if (row.standsFor != WholeRow)
@@ -360,13 +431,109 @@ struct BookBuilder {
             }
             setWeights(book.m_tables[std::size_t(t)]);
         }
-        int line = 0;
-        QString why;
-        if (!braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); }, line,
-                           why))
-            return fail(line, why);
+        // A variable read that nothing sets, a count out of range and the
+        // like refuse the table whose brace it is; the rest is checked again.
+        for (;;) {
+            int line = 0, at = -1;
+            QString why;
+            if (braces.finish([this](int t) { return int(book.m_tables[std::size_t(t)].rows.size()); },
+                              [this](int node) { return nodeOwner[std::size_t(node)] >= 0; }, line, why, at))
+                break;
+            const int t = nodeOwner[std::size_t(at)];
+            bad.assign(std::size_t(book.m_fileTables), std::nullopt);
+            bad[std::size_t(t)] = TableRefusal{book.m_tables[std::size_t(t)].name, line, why};
+            dropBad(bad);
+        }
         book.m_variables = braces.variableNames();
-        return checkGraph();
+        // A cycle, a chain too deep or a result too long refuses the table
+        // it was found in (and those rolling on it); the rest is checked again.
+        while (!checkGraph()) {
+            bad.assign(std::size_t(book.m_fileTables), std::nullopt);
+            for (auto &[t, refusal] : deep)
+                bad[std::size_t(t)] = std::move(refusal);
+            if (deep.empty())
+                bad[std::size_t(failedTable)] =
+                    TableRefusal{book.m_tables[std::size_t(failedTable)].name, errorLine, error};
+            deep.clear();
+            error.clear();
+            dropBad(bad);
+        }
+        if (book.m_fileTables == 0 && !refusals.empty())
+            return fail(refusals.front().line, refusals.front().reason);
+        return true;
+    }
+
+    // Refuses the tables marked in bad and every table rolling on one of
+    // them, and takes them out of the book, every index moved to match.
+    void dropBad(std::vector<std::optional<TableRefusal>> &bad)
+    {
+        const int n = book.m_fileTables;
+        std::vector<std::vector<std::pair<int, int>>> rollersOf(static_cast<std::size_t>(n)); // table, line
+        std::vector<int> queue;
+        for (int t = 0; t < n; ++t) {
+            if (bad[std::size_t(t)]) {
+                queue.push_back(t);
+                continue;
+            }
+            for (const auto &[next, line] : references(t))
+                if (next >= 0 && next < n)
+                    rollersOf[std::size_t(next)].emplace_back(t, line);
+        }
+        if (queue.empty())
+            return;
+        for (std::size_t q = 0; q < queue.size(); ++q)
+            for (const auto &[by, line] : rollersOf[std::size_t(queue[q])])
+                if (!bad[std::size_t(by)]) {
+                    const Table &gone = book.m_tables[std::size_t(queue[q])];
+                    bad[std::size_t(by)] =
+                        TableRefusal{book.m_tables[std::size_t(by)].name, line,
+                                     QStringLiteral("rolls on table '%1', which was not read (line %2)")
+                                         .arg(gone.name)
+                                         .arg(gone.line)};
+                    queue.push_back(by);
+                }
+        for (int t : queue)
+            refuse(bad[std::size_t(t)]->name, bad[std::size_t(t)]->line, bad[std::size_t(t)]->reason);
+
+        std::vector<int> moved(book.m_tables.size(), -1);
+        std::vector<Table> kept;
+        kept.reserve(book.m_tables.size());
+        for (std::size_t t = 0; t < book.m_tables.size(); ++t)
+            if (int(t) >= n || !bad[t]) {
+                moved[t] = int(kept.size());
+                kept.push_back(std::move(book.m_tables[t]));
+            }
+        const auto move = [&moved](int &table) {
+            if (table >= 0)
+                table = moved[std::size_t(table)];
+        };
+        const auto moveParts = [&move](std::vector<Part> &parts) {
+            for (Part &part : parts)
+                if (part.kind == Part::Kind::Table)
+                    move(part.table);
+        };
+        for (Table &table : kept)
+            for (Row &row : table.rows) {
+                move(row.standsFor);
+                for (Field *field : {&row.item, &row.scarcity, &row.cost})
+                    moveParts(field->parts);
+            }
+        // The constructs of a refused table stay in the book, read by no row.
+        for (std::size_t i = 0; i < book.m_nodes.size(); ++i) {
+            move(nodeOwner[i]);
+            Node &node = book.m_nodes[i];
+            move(node.table);
+            for (std::vector<Part> &body : node.bodies)
+                moveParts(body);
+        }
+        for (auto named = book.m_named.begin(); named != book.m_named.end();)
+            if (const int to = moved[std::size_t(*named)]; to >= 0)
+                *named++ = to;
+            else
+                named = book.m_named.erase(named);
+        book.m_unnamed = book.m_unnamed >= 0 ? moved[std::size_t(book.m_unnamed)] : -1;
+        book.m_fileTables -= int(queue.size());
+        book.m_tables = std::move(kept);
     }
 
     // Calls take(table) for every table the parts roll on, inside the
@@ -421,6 +588,11 @@ struct BookBuilder {
         return std::max(width(low), width(high));
     }
 
+    std::vector<int> path;                          // the tables checkGraph is in
+    int failedTable = -1;                           // the table checkGraph failed in
+    bool tooDeep = false;                           // checkGraph failed for a chain deeper than MaxDepth
+    std::vector<std::pair<int, TableRefusal>> deep; // the tables on chains too deep, and why
+
     // Refuses cycles, chains of more than MaxDepth references and rows whose
     // rolled result could pass MaxResultBytes; the longest result of each
     // table is worked out on the way, once per table.
@@ -431,7 +603,9 @@ struct BookBuilder {
         std::vector<State> state(std::size_t(n), New);
         std::vector<int> depth(std::size_t(n), 0);
         std::vector<qint64> longestItem(std::size_t(n), 0), longestResult(std::size_t(n), 0);
-        std::vector<int> path, order;
+        std::vector<int> order;
+        path.clear();
+        tooDeep = false;
         // The most a variable can print: the longest value any setter gives.
         std::vector<qint64> variableLength(std::size_t(book.m_variables.size()), 0);
 
@@ -466,6 +640,7 @@ struct BookBuilder {
                     for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at)
                         cycle << book.m_tables[std::size_t(*at)].name;
                     cycle << book.m_tables[std::size_t(next)].name;
+                    failedTable = t;
                     return fail(line,
                                 QStringLiteral("tables roll on each other for ever: %1")
                                     .arg(cycle.join(QStringLiteral(" \u2192 "))));
@@ -473,7 +648,8 @@ struct BookBuilder {
                 // Refused before going deeper, so a chain of thousands of
                 // tables never recurses past the limit.
                 if (state[std::size_t(next)] == New && path.size() > std::size_t(MaxDepth))
-                    return fail(line,
+                    return tooDeep = true,
+                           fail(line,
                                 QStringLiteral("references nest deeper than %1 tables, starting at '%2'")
                                     .arg(MaxDepth)
                                     .arg(book.m_tables[std::size_t(path.front())].name));
@@ -481,7 +657,8 @@ struct BookBuilder {
                     return false;
                 depth[std::size_t(t)] = std::max(depth[std::size_t(t)], depth[std::size_t(next)] + 1);
                 if (depth[std::size_t(t)] > MaxDepth)
-                    return fail(line,
+                    return tooDeep = true,
+                           fail(line,
                                 QStringLiteral("references nest deeper than %1 tables, starting at '%2'")
                                     .arg(MaxDepth)
                                     .arg(book.m_tables[std::size_t(t)].name));
@@ -491,9 +668,24 @@ struct BookBuilder {
             order.push_back(t);
             return true;
         };
-        for (int t = 0; t < book.m_fileTables; ++t)
-            if (state[std::size_t(t)] == New && !visit(t))
+        // A chain too deep costs every table on it; the other tables are
+        // checked on in the same pass, so a chain of thousands of tables
+        // is walked once, not once for each piece of it refused.
+        for (int t = 0; t < book.m_fileTables; ++t) {
+            if (state[std::size_t(t)] != New || visit(t))
+                continue;
+            if (!tooDeep)
                 return false;
+            for (const int p : path) {
+                state[std::size_t(p)] = Done;
+                deep.push_back({p, TableRefusal{book.m_tables[std::size_t(p)].name, errorLine, error}});
+            }
+            path.clear();
+            error.clear();
+            tooDeep = false;
+        }
+        if (!deep.empty())
+            return false;
 
         // Tables measured after the tables they roll on. A variable printed
         // before its setter was measured counts again in a later pass.
@@ -515,7 +707,8 @@ struct BookBuilder {
                     const qint64 rowItem = fieldLength(row.item);
                     const qint64 rowResult = rowItem + fieldLength(row.scarcity) + fieldLength(row.cost);
                     if (rowResult > MaxResultBytes && pass == passes)
-                        return fail(row.line,
+                        return failedTable = t,
+                               fail(row.line,
                                     row.rolls
                                         ? QStringLiteral("a result of this row could be longer than 1 MiB")
                                         : QStringLiteral("this row is longer than 1 MiB"));
@@ -687,7 +880,21 @@ Loaded compileBook(TextFile text, const QString &firstName)
         return refused(builder.errorLine, builder.error);
     Loaded loaded;
     loaded.book = std::make_shared<const Book>(std::move(builder.book));
+    loaded.refused = std::move(builder.refusals);
+    std::stable_sort(loaded.refused.begin(), loaded.refused.end(),
+                     [](const TableRefusal &a, const TableRefusal &b) { return a.line < b.line; });
     return loaded;
+}
+
+QStringList Loaded::refusals(const QString &file) const
+{
+    QStringList lines;
+    for (const TableRefusal &gone : refused)
+        lines << QStringLiteral("%1:%2: table '%3' not read: %4")
+                     .arg(file)
+                     .arg(gone.line)
+                     .arg(gone.name, gone.reason);
+    return lines;
 }
 
 std::shared_ptr<const Book> builtInBook()

@@ -17,6 +17,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -81,16 +82,23 @@ struct Loaded {
     std::shared_ptr<const Book> book;
     QString error;
     int line = 0;
+    // The file's tables that were not read, by line, when others were: a
+    // table refused on its own, or one rolling on a refused table.
+    std::vector<TableRefusal> refused;
     bool ok() const { return error.isEmpty(); }
     // "file:line: reason", or "file: reason" for the whole file.
     QString message(const QString &file) const;
+    // "file:line: table 'Name' not read: reason", one line for each refused table.
+    QStringList refusals(const QString &file) const;
 };
 
 // Compiles the rows a reader gave (formats/ holds the readers): every roll
-// in them compiled, every name resolved. The file's refusal, if it was
-// refused, comes back as the book's. firstName names the rows before the
-// first [Name] line (the file's name without its extension). The rows
-// come by value, each table's freed once compiled: move them in.
+// in them compiled, every name resolved. A table that cannot be compiled,
+// or that rolls on a table that was not read, is refused alone; the file is
+// refused when no table of it is read (the first table's reason). firstName
+// names the rows before the first [Name] line (the file's name without its
+// extension). The rows come by value, each table's freed once compiled:
+// move them in.
 Loaded compileBook(TextFile text, const QString &firstName);
 
 // A book of the seven built-in tables alone.

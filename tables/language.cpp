@@ -446,14 +446,15 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
     return false;
 }
 
-bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &line, QString &why)
+bool BraceCompiler::finish(const std::function<int(int table)> &rowCount,
+                           const std::function<bool(int node)> &live, int &line, QString &why, int &at)
 {
     const int n = variableCount();
     std::vector<std::vector<int>> setters(static_cast<std::size_t>(n));
     std::vector<char> text(std::size_t(n), 0);
     for (int i = 0; i < int(m_nodes.size()); ++i) {
         const Node &node = m_nodes[std::size_t(i)];
-        if (node.kind == Node::Kind::Set) {
+        if (node.kind == Node::Kind::Set && live(i)) {
             setters[std::size_t(node.variable)].push_back(i);
             text[std::size_t(node.variable)] |= !node.numeric;
         }
@@ -475,7 +476,10 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
                     reads(b, out);
             }
         };
-    for (const Node &node : m_nodes) {
+    for (at = 0; at < int(m_nodes.size()); ++at) {
+        const Node &node = m_nodes[std::size_t(at)];
+        if (!live(at))
+            continue;
         line = node.line;
         std::vector<int> read;
         if (node.kind == Node::Kind::Get || (node.kind == Node::Kind::If && node.variable >= 0))
@@ -516,10 +520,11 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
         for (const int u : dependsOn[std::size_t(v)]) {
             if (state[std::size_t(u)] == 1) {
                 QStringList circle;
-                for (auto at = std::find(path.begin(), path.end(), u); at != path.end(); ++at)
-                    circle << name(*at);
+                for (auto p = std::find(path.begin(), path.end(), u); p != path.end(); ++p)
+                    circle << name(*p);
                 circle << name(u);
-                line = m_nodes[std::size_t(setters[std::size_t(v)].front())].line;
+                at = setters[std::size_t(v)].front();
+                line = m_nodes[std::size_t(at)].line;
                 why = QStringLiteral("variables set in a circle: %1")
                           .arg(circle.join(QStringLiteral(" \u2192 ")));
                 return false;
@@ -559,9 +564,10 @@ bool BraceCompiler::finish(const std::function<int(int table)> &rowCount, int &l
         }
         return ranges[std::size_t(v)];
     };
-    for (Node &node : m_nodes) {
+    for (at = 0; at < int(m_nodes.size()); ++at) {
+        Node &node = m_nodes[std::size_t(at)];
         line = node.line;
-        if (node.number.steps.empty())
+        if (node.number.steps.empty() || !live(at))
             continue;
         if (!boundDiceExpr(node.number, range, why)) {
             why = QStringLiteral("the roll in this line cannot be worked out: %1").arg(why);

@@ -78,7 +78,9 @@ public:
     // Once every brace is compiled: refuses a variable read that nothing
     // sets, text compared with '<', a variable set in a circle, a count that
     // can be negative or above MaxCount; works out the range of each roll.
-    bool finish(const std::function<int(int table)> &rowCount, int &line, QString &why);
+    // Only the nodes live() takes count; at is the node refused.
+    bool finish(const std::function<int(int table)> &rowCount, const std::function<bool(int node)> &live,
+                int &line, QString &why, int &at);
     int variableCount() const { return int(m_names.size()); }
     const QList<QByteArray> &variableNames() const { return m_names; }
 

@@ -182,14 +182,26 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
          (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))); ++at)
         ++lineCount;
     const auto fitRows = [&] {
+        if (result.tables.empty())
+            return;
         std::vector<TextRow> &rows = result.tables.back().rows;
         if (rows.capacity() > rows.size() + rows.size() / 4 + 16)
             rows.shrink_to_fit();
     };
+    // A row that cannot be read refuses its table alone: the rest of the
+    // table's lines are skipped, up to the next [Name] line.
+    bool skipping = false;
+    const auto refuseTable = [&](int line, const QString &reason) {
+        result.refused.push_back({result.tables.back().name, line, reason});
+        result.tables.pop_back();
+        skipping = true;
+    };
     // A named table must have rows by the time the next one starts.
-    const auto emptyTable = [&]() -> const TextTable * {
-        const TextTable &last = result.tables.back();
-        return last.rows.empty() && !last.name.isEmpty() ? &last : nullptr;
+    const auto refuseIfEmpty = [&] {
+        if (!skipping && !result.tables.empty() && result.tables.back().rows.empty()
+            && !result.tables.back().name.isEmpty())
+            refuseTable(result.tables.back().line,
+                        QStringLiteral("table '%1' has no rows").arg(result.tables.back().name));
     };
     while (!rest.isEmpty()) {
         ++lineNumber;
@@ -216,14 +228,17 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         if (const QString name = tableName(content, nameError); !name.isEmpty() || !nameError.isEmpty()) {
             if (!nameError.isEmpty())
                 return failure(lineNumber, nameError);
-            if (const TextTable *empty = emptyTable())
-                return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+            refuseIfEmpty();
             fitRows();
-            if (result.tables.size() == 1 && result.tables.front().rows.empty())
+            if (result.tables.size() == 1 && result.tables.front().rows.empty()
+                && result.tables.front().name.isEmpty())
                 result.tables.clear();
             result.tables.push_back({name, lineNumber, {}, false, {}});
+            skipping = false;
             continue;
         }
+        if (skipping)
+            continue;
 
         QByteArrayView fields[4];
         int fieldCount = 0;
@@ -246,12 +261,14 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         // as it does with the empty scarcity and cost written out.
         if (fieldCount == 1 && isWholeRowReference(fields[0]))
             fieldCount = 3;
-        if (fieldCount < 3 || fieldCount > 4)
-            return failure(lineNumber,
-                           QStringLiteral("%1 tab-separated %2 where a row needs 3 or 4: "
-                                          "item, scarcity, cost and an optional weight")
-                               .arg(fieldCount)
-                               .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
+        if (fieldCount < 3 || fieldCount > 4) {
+            refuseTable(lineNumber,
+                        QStringLiteral("%1 tab-separated %2 where a row needs 3 or 4: "
+                                       "item, scarcity, cost and an optional weight")
+                            .arg(fieldCount)
+                            .arg(fieldCount == 1 ? QStringLiteral("field") : QStringLiteral("fields")));
+            continue;
+        }
         // A spreadsheet's header row names the columns; it is no item. Only
         // the first row of a table can be one (a sheet pasted under [Name]).
         if (result.tables.back().rows.empty() && isHeader(fields, std::min(fieldCount, 4)))
@@ -261,18 +278,22 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
         for (int f = 0; f < std::min(fieldCount, 4); ++f)
             if ((quoted[f] = unquote(fields[f], unquoted[f])))
                 fields[f] = unquoted[f];
-        if (fields[0].isEmpty())
-            return failure(lineNumber, QStringLiteral("the item is empty"));
+        if (fields[0].isEmpty()) {
+            refuseTable(lineNumber, QStringLiteral("the item is empty"));
+            continue;
+        }
 
         // A trailing tab with nothing after it, as spreadsheets write for an
         // empty last column, leaves the weight at 1.
         std::uint32_t weight = 1;
         if (fieldCount == 4 && !fields[3].isEmpty()) {
             weight = parseWeight(fields[3]);
-            if (weight == 0)
-                return failure(lineNumber,
-                               QStringLiteral("weight '%1' is not a whole number from 1 to 1000000")
-                                   .arg(QString::fromUtf8(fields[3])));
+            if (weight == 0) {
+                refuseTable(lineNumber,
+                            QStringLiteral("weight '%1' is not a whole number from 1 to 1000000")
+                                .arg(QString::fromUtf8(fields[3])));
+                continue;
+            }
         }
         if (rowCount == MaxTableRows)
             return failure(lineNumber, QStringLiteral("more than 1000000 rows"));
@@ -289,10 +310,12 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
                 std::size_t(std::min<qsizetype>(lineCount - lineNumber + 1, MaxTableRows - rowCount + 1)));
         rows.push_back({field(0), field(1), field(2), weight, lineNumber});
     }
-    if (const TextTable *empty = emptyTable())
-        return failure(empty->line, QStringLiteral("table '%1' has no rows").arg(empty->name));
+    refuseIfEmpty();
     fitRows();
-    if (rowCount == 0)
+    if (result.tables.size() == 1 && result.tables.front().rows.empty()
+        && result.tables.front().name.isEmpty() && !result.refused.empty())
+        result.tables.clear(); // the rows before the first [Name] line: there were none
+    if (rowCount == 0 && result.refused.empty())
         return failure(0, QStringLiteral("no rows: every line is blank or a '#' comment"));
     return result;
 }

@@ -39,11 +39,20 @@ struct TextTable {
     std::vector<TableNote> notes;
 };
 
+// A table of a file that was not read, and why; the file's other tables
+// are read all the same.
+struct TableRefusal {
+    QString name; // empty for the file's first, unnamed table
+    int line = 0;
+    QString reason;
+};
+
 // The tables of a file in order, or why it was refused.
 struct TextFile {
     std::vector<TextTable> tables;
-    QString error; // empty when the file was read
-    int line = 0;  // line the error is on; 0 when it concerns the whole file
+    std::vector<TableRefusal> refused; // tables the reader could not read
+    QString error;                     // empty when the file was read
+    int line = 0;                      // line the error is on; 0 when it concerns the whole file
     // The bytes fields point into, kept while any field is: a field read as
     // it stands is no allocation of its own (a million rows, three million).
     QByteArray kept;
@@ -66,8 +75,9 @@ std::uint32_t parseWeight(QByteArrayView text);
 // start and CR LF line ends are accepted; blank lines and lines whose first
 // non-blank character is '#' are skipped. Control characters, a CR inside a
 // line and a byte-order mark anywhere else are refused, as are a [Name] line
-// with characters a name cannot hold and a table with no rows. The first
-// row of a table that isHeader takes for a row of column names is skipped:
+// with characters a name cannot hold. A row that cannot be read, or a table
+// with no rows, costs only its own table (TextFile::refused). The first row
+// of a table that isHeader takes for a row of column names is skipped:
 // the file format's rule (formats/tsv.cpp), not the language's.
 using HeaderRule = bool (*)(const QByteArrayView *fields, int count);
 TextFile parseText(const QByteArray &bytes, HeaderRule isHeader);

@@ -356,8 +356,11 @@ void OwnTables::finished(const QString &path, quint64 reading, Read read)
         file->fault.clear();
         release(std::move(file->book));
     } else if (read.loaded.ok()) {
+        // The tables of it that could not be read are its fault, told
+        // beside the entries of those that could.
+        const QString fault = read.loaded.refusals(native(path)).join(QLatin1Char('\n'));
         release(std::exchange(file->book, std::move(read.loaded.book)));
-        file->fault.clear();
+        file->fault = fault;
         menuChanged = true;
     } else {
         const QString fault = read.loaded.message(native(path));

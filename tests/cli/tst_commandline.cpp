@@ -170,6 +170,8 @@ private slots:
     void countsPrintEveryRow();
     void countRowsAlikeInEveryFormat();
     void uniqueGivesACountsRowsFiltered();
+    void oneBadTableCostsOnlyItself_data();
+    void oneBadTableCostsOnlyItself();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -877,6 +879,7 @@ void TestCommandLine::helpCoversEveryOption()
                                "--group",
                                "--deck NAME",
                                "--shuffle",
+                               "--strict",
                                "never\n                         read the clock"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     // A terminal's worth: no line wider than 79 columns, no section longer
@@ -1483,4 +1486,48 @@ void TestCommandLine::deckThatCannotBeKeptPrintsNothing()
     QVERIFY(r.out.isEmpty());
     QVERIFY2(r.err.startsWith(QLatin1String("oddmentor: --deck 'kept': cannot keep the deck in ")),
              qPrintable(r.err));
+}
+
+// A note with one bad table among good ones: the good ones roll, list, check
+// and export, the bad one named on standard error; --strict refuses it all.
+void TestCommandLine::oneBadTableCostsOnlyItself_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // what standard output begins with; "" for nothing
+
+    const QString file = path(QStringLiteral("note.md"));
+    writeFile(file,
+              "## Gems\n\n| d4 | Gem |\n|---|---|\n| 1-4 | Opal |\n\n"
+              "## Bad\n\n| d6 | Thing |\n|---|---|\n| 1-2 | a |\n\n"
+              "## Trinkets\n\n| Item |\n|---|\n| {Gems} |\n");
+    QTest::newRow("check") << QStringList{"--check", file} << 1 << QByteArray("[Gems] line 3: 1 row");
+    QTest::newRow("check a good table")
+        << QStringList{"--check", file, "--pick", "Trinkets"} << 1 << QByteArray("[Trinkets] line 15: 1 row");
+    QTest::newRow("roll the first good table")
+        << QStringList{"--table", file, "-s", "1"} << 0 << QByteArray("Item  Scarcity  Cost\nOpal");
+    QTest::newRow("roll a good table") << QStringList{"--table", file, "--pick", "Trinkets", "-f", "tsv"} << 0
+                                       << QByteArray("item\tscarcity\tcost\nOpal\t\t--\n");
+    QTest::newRow("list") << QStringList{"--list", "--table", file} << 0 << QByteArray("Table");
+    QTest::newRow("export a good table") << QStringList{"--export", "tsv", "--table", file, "--pick", "Gems"}
+                                         << 0 << QByteArray("[Gems]\nOpal\t\t\t4\n");
+    QTest::newRow("pick the bad table") << QStringList{"--table", file, "--pick", "Bad"} << 2 << QByteArray();
+    QTest::newRow("strict check") << QStringList{"--check", file, "--strict"} << 2 << QByteArray();
+    QTest::newRow("strict roll") << QStringList{"--table", file, "--strict"} << 2 << QByteArray();
+}
+
+void TestCommandLine::oneBadTableCostsOnlyItself()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    const Run run = runCli(args);
+    QCOMPARE(run.status, status);
+    QVERIFY2(out.isEmpty() ? run.out.isEmpty() : run.out.startsWith(out), run.out.constData());
+    const QString file = path(QStringLiteral("note.md"));
+    QVERIFY2(run.err.startsWith(QStringLiteral("oddmentor: %1:9: table 'Bad' not read: numbers 3 to 6 of d6 "
+                                               "are in no row\n")
+                                    .arg(file)),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(QLatin1Char('\n')), status == 2 ? 2 : 1);
 }

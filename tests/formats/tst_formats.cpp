@@ -60,6 +60,8 @@ private slots:
     void reads();
     void refusals_data();
     void refusals();
+    void oneBadTableCostsOnlyItself_data();
+    void oneBadTableCostsOnlyItself();
     void inferredReadings_data();
     void inferredReadings();
     void twoDiceWeighAsTheirOutcomes();
@@ -273,6 +275,84 @@ void TestFormats::refusals()
     QVERIFY(!loaded.book);
     QCOMPARE(loaded.line, line);
     QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+}
+
+// A file of several tables reads every table it can; each one it cannot,
+// and each one rolling on such a one, is refused alone with its line.
+void TestFormats::oneBadTableCostsOnlyItself_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("read");
+    QTest::addColumn<QStringList>("refused"); // "Name:line: reason"
+
+    QTest::newRow("md one bad table among good ones")
+        << "md"
+        << QByteArray("## Gems\n\n| d4 | Gem |\n|---|---|\n| 1-4 | Opal |\n\n"
+                      "## Bad\n\n| d6 | Thing |\n|---|---|\n| 1-2 | a |\n\n"
+                      "## Trinkets\n\n| Item |\n|---|\n| Button |\n| {Gems} |\n")
+        << QStringList{"Gems", "Trinkets"} << QStringList{"Bad:9: numbers 3 to 6 of d6 are in no row"};
+    QTest::newRow("md a bad cell costs its table")
+        << "md" << QByteArray("## A\n\n| Item |\n|---|\n| x\x07 |\n\n## B\n\n| Item |\n|---|\n| y |\n")
+        << QStringList{"B"} << QStringList{"A:5: control character U+0007"};
+    QTest::newRow("md a table rolling on a bad one")
+        << "md"
+        << QByteArray("## Bad\n\n| d6 | Thing |\n|---|---|\n| 1 | a |\n\n"
+                      "## Uses\n\n| Item |\n|---|\n| {Bad} and more |\n\n## Good\n\n| Item |\n|---|\n| z |\n")
+        << QStringList{"Good"}
+        << QStringList{"Bad:3: numbers 2 to 6 of d6 are in no row",
+                       "Uses:11: rolls on table 'Bad', which was not read (line 3)"};
+    // The file's own Minerals refused: {Minerals} is not read as the built-in table.
+    QTest::newRow("md a refused table named as a built-in one")
+        << "md"
+        << QByteArray("## Minerals\n\n| d6 | Thing |\n|---|---|\n| 1 | a |\n\n"
+                      "## Uses\n\n| Item |\n|---|\n| {Minerals} |\n\n## Good\n\n| Item |\n|---|\n| z |\n")
+        << QStringList{"Good"}
+        << QStringList{"Minerals:3: numbers 2 to 6 of d6 are in no row",
+                       "Uses:11: rolls on table 'Minerals', which was not read (line 3)"};
+    QTest::newRow("tsv one bad section")
+        << "tsv" << QByteArray("[A]\nx\tc\t1 gp\n[B]\ny\tc\t1 gp\tmany\nz\tc\t1 gp\n[C]\nw\tc\t1 gp\n")
+        << QStringList{"A", "C"} << QStringList{"B:4: weight 'many' is not a whole number from 1 to 1000000"};
+    QTest::newRow("tsv an empty section and a cycle")
+        << "tsv" << QByteArray("[A]\n{B}\tc\t1\n[B]\n{A}\tc\t1\n[E]\n[C]\nok\tc\t1\n") << QStringList{"C"}
+        << QStringList{"A:2: rolls on table 'B', which was not read (line 3)",
+                       "B:4: tables roll on each other for ever: A \u2192 B \u2192 A",
+                       "E:5: table 'E' has no rows"};
+    QTest::newRow("tsv a count of a refused table, a variable never set")
+        << "tsv"
+        << QByteArray("[Bad]\nx\tc\t1 gp\tmany\n[Hoard]\n{1d4 Bad}\n[Ring]\n{$m} ring\tc\t1\n"
+                      "[Good]\n{$n=Minerals} ok\tc\t1\n")
+        << QStringList{"Good"}
+        << QStringList{"Bad:2: weight 'many' is not a whole number from 1 to 1000000",
+                       "Hoard:4: rolls on table 'Bad', which was not read (line 2)",
+                       "Ring:6: $m is read here, but nothing sets it: set it with {$m=...} or {set $m=...}"};
+    QTest::newRow("json array with one bad table")
+        << "json"
+        << QByteArray("[{\"name\": \"One\", \"results\": [{\"text\": \"a\"}]},\n"
+                      "{\"name\": \"Two\", \"formula\": \"zz\", \"results\": []},\n"
+                      "{\"name\": \"Three\", \"results\": [{\"text\": \"b\"}, {\"text\": \"\"}]},\n"
+                      "{\"name\": \"Four\", \"results\": [{\"text\": \"c\"}]}]")
+        << QStringList{"One", "Four"}
+        << QStringList{"Two:2: formula 'zz' is not one of NdM, NdM+K, NdM-K or d%",
+                       "Three:3: the result has no text, name or description"};
+}
+
+void TestFormats::oneBadTableCostsOnlyItself()
+{
+    QFETCH(QString, format);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, read);
+    QFETCH(QStringList, refused);
+    const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("file"), formatOf(format));
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error));
+    QCOMPARE(namesOf(*loaded.book), read);
+    QStringList gone;
+    for (const tables::TableRefusal &r : loaded.refused)
+        gone << QStringLiteral("%1:%2: %3").arg(r.name).arg(r.line).arg(r.reason);
+    QCOMPARE(gone, refused);
+    // The good tables roll on each other as they would alone.
+    for (int t = 0; t < loaded.book->fileTableCount(); ++t)
+        QVERIFY(!finalsOf(loaded.book, t).isEmpty());
 }
 
 // Shapes as published tables write them: each reading inferred from the

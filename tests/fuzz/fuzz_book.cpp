@@ -363,6 +363,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     fuzz::check(bool(loaded.book), "an accepted file gave no book", bytes);
+    // Tables not read are on lines of the file, beside at least one read.
+    fuzz::check(loaded.refused.empty() || loaded.book->fileTableCount() > 0,
+                "every table refused, yet a book", bytes);
+    const qsizetype lines = bytes.count('\n') + 1;
+    for (const tables::TableRefusal &gone : loaded.refused)
+        if (gone.line < 0 || gone.line > lines || gone.reason.isEmpty())
+            fuzz::fail("a table refused on no line",
+                       loaded.refusals(QStringLiteral("fuzz")).join(QLatin1Char('\n')).toUtf8());
     checkBook(*loaded.book, bytes);
     checkRolls(*loaded.book);
     checkChances(loaded.book);

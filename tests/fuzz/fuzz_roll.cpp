@@ -261,6 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // "--table -" reads the content to decide its format.
     const tables::Loaded loaded = tables::parseBook(file, QStringLiteral("stdin"), tables::Format::Sniff);
 
+    // A file read in part warns of each table not read, and of nothing else.
+    QByteArray warned;
+    if (loaded.ok())
+        for (const QString &line : loaded.refusals(QStringLiteral("standard input")))
+            warned += "oddmentor: " + line.toUtf8() + '\n';
     std::vector<Result> results;
     for (const char *format : {"json", "tsv", "text"}) {
         const fuzz::CliRun run = roll(file, format);
@@ -272,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         }
         fuzz::check(run.status == cli::Success, "a file the reader accepts was refused", run.err);
-        fuzz::check(run.err.isEmpty(), "a successful run wrote to standard error", run.err);
+        fuzz::check(run.err == warned, "a successful run wrote to standard error", run.err);
         if (results.empty())
             results = readJson(*loaded.book, run.out);
         else if (format == std::string_view("tsv"))
@@ -301,7 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // once, with its chance, and the built-in tables (24 KB) once at most.
     const fuzz::CliRun check =
         fuzz::runCli({QStringLiteral("oddmentor"), QStringLiteral("--check"), QStringLiteral("-")}, file);
-    fuzz::check(check.status == cli::Success && check.err.isEmpty() && check.out.startsWith('['),
+    // A file read in part: --check names the tables not read and ends with 1.
+    const int checked = loaded.refused.empty() ? cli::Success : cli::TablesRefused;
+    fuzz::check(check.status == checked && check.err == warned && check.out.startsWith('['),
                 "--check failed on a file the reader accepts", check.err);
     fuzz::check(check.out.size() <= 64 * file.size() + 64 * 1024,
                 "--check printed more than the file warrants", QByteArray::number(check.out.size()));

@@ -52,6 +52,12 @@ inline void checkReader(const QByteArray &bytes, tables::Format format)
         return;
     }
     const tables::Book &book = *loaded.book;
+    // Tables not read are on lines of the file, beside at least one read.
+    check(loaded.refused.empty() || book.fileTableCount() > 0, "every table refused, yet a book", bytes);
+    for (const tables::TableRefusal &gone : loaded.refused)
+        if (gone.line < 0 || gone.line > lines || gone.reason.isEmpty())
+            fail("a table refused on no line",
+                 loaded.refusals(QStringLiteral("fuzz")).join(QLatin1Char('\n')).toUtf8());
     for (int t = 0; t < book.fileTableCount(); ++t) {
         const tables::Table &table = book.tables()[std::size_t(t)];
         check(!table.rows.empty(), "a table without rows was accepted", bytes);

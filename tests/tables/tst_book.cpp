@@ -210,9 +210,17 @@ void TestBook::load()
     QFETCH(QString, error);
 
     const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("shop"));
-    QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
-    QCOMPARE(loaded.ok(), error.isEmpty());
-    QCOMPARE(loaded.line, line);
+    // The fault: the file's, or that of the first table not read for a
+    // fault of its own (the others roll on it).
+    const bool partly = loaded.ok() && !loaded.refused.empty();
+    const auto own = std::find_if(loaded.refused.begin(), loaded.refused.end(), [](const auto &r) {
+        return !r.reason.startsWith(QLatin1String("rolls on table"));
+    });
+    QVERIFY(!partly || own != loaded.refused.end());
+    const QString fault = partly ? own->reason : loaded.error;
+    QVERIFY2(fault.contains(error), qPrintable(fault));
+    QCOMPARE(loaded.ok() && !partly, error.isEmpty());
+    QCOMPARE(partly ? own->line : loaded.line, line);
     if (loaded.ok() && !tables.isEmpty())
         QCOMPARE(summary(*loaded.book), tables);
     QCOMPARE(bool(loaded.book), loaded.ok());

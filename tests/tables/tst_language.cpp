@@ -300,9 +300,13 @@ void TestLanguage::refused()
     QFETCH(int, line);
     QFETCH(QString, error);
     const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("hoard"));
-    QVERIFY(!loaded.ok());
-    QVERIFY2(loaded.error.contains(error), qPrintable(loaded.error));
-    QCOMPARE(loaded.line, line);
+    // The table is refused; the file's other tables, where it has some, are read.
+    QVERIFY(!loaded.ok() || !loaded.refused.empty());
+    const QString why = loaded.ok() ? loaded.refused.front().reason : loaded.error;
+    QVERIFY2(why.contains(error), qPrintable(why));
+    QCOMPARE(loaded.ok() ? loaded.refused.front().line : loaded.line, line);
+    if (loaded.ok())
+        QCOMPARE(loaded.refused.front().name, QStringLiteral("Hoard"));
 }
 
 void TestLanguage::rollsAsWritten_data()

@@ -713,7 +713,7 @@ void TestOwnTables::startUpFaultsInOneBox_data()
         << QStringList{"tables/b.tsv" + unclosedFault,
                        "tables/c.tsv:1: a '}' without its '{' (write \\} for the character itself)",
                        "missing.tsv: no such file",
-                       "d.tsv:4: a second table named 'x' (the first is on line 2)"};
+                       "d.tsv:4: table 'x' not read: a second table named 'x' (the first is on line 2)"};
     QStringList twelve, faults;
     for (int i = 1; i <= 12; ++i) {
         twelve << QStringLiteral("f%1.tsv=").arg(i, 2, 10, QLatin1Char('0')) + unclosed;
