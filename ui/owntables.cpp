@@ -53,6 +53,45 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// What the menu and the boxes tell of a file some of whose tables were not
+// read: how many were, then its tables in the file's order, read or not,
+// one to a line, in the words of --check. A file of many tables lists those
+// not read first, and counts the rest, lest a box be taller than the
+// screen. Empty when every table was read.
+QString partlyRead(const tables::Loaded &loaded, const QString &file)
+{
+    if (loaded.refused.empty())
+        return {};
+    struct Entry {
+        int line;
+        bool read;
+        QString text;
+    };
+    std::vector<Entry> entries;
+    const tables::Book &book = *loaded.book;
+    for (int t = 0; t < book.fileTableCount(); ++t) {
+        const tables::Table &table = book.tables()[std::size_t(t)];
+        const QString where =
+            table.line > 0 ? QStringLiteral("%1:%2: ").arg(file).arg(table.line) : file + ": ";
+        entries.push_back({table.line, true, where + QStringLiteral("table '%1' read").arg(table.name)});
+    }
+    const QStringList refusals = loaded.refusals(file);
+    for (qsizetype i = 0; i < refusals.size(); ++i)
+        entries.push_back({loaded.refused[std::size_t(i)].line, false, refusals[i]});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry &a, const Entry &b) { return a.line < b.line; });
+    constexpr std::size_t MostListed = 12;
+    if (entries.size() > MostListed)
+        std::stable_partition(entries.begin(), entries.end(), [](const Entry &e) { return !e.read; });
+    QStringList lines{
+        QStringLiteral("%1: %2 of %3 tables read").arg(file).arg(book.fileTableCount()).arg(entries.size())};
+    for (std::size_t i = 0; i < std::min(entries.size(), MostListed); ++i)
+        lines << entries[i].text;
+    if (entries.size() > MostListed)
+        lines << QStringLiteral("and %1 more.").arg(entries.size() - MostListed);
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The local files among dropped data; none for anything else.
 QStringList localFiles(const QMimeData *data)
 {
@@ -354,13 +393,15 @@ void OwnTables::finished(const QString &path, quint64 reading, Read read)
         // file of that name appears again.
         menuChanged = file->book || !file->fault.isEmpty();
         file->fault.clear();
+        file->partial = false;
         release(std::move(file->book));
     } else if (read.loaded.ok()) {
         // The tables of it that could not be read are its fault, told
         // beside the entries of those that could.
-        const QString fault = read.loaded.refusals(native(path)).join(QLatin1Char('\n'));
+        const QString fault = partlyRead(read.loaded, native(path));
         release(std::exchange(file->book, std::move(read.loaded.book)));
         file->fault = fault;
+        file->partial = !fault.isEmpty();
         menuChanged = true;
     } else {
         const QString fault = read.loaded.message(native(path));
@@ -368,6 +409,7 @@ void OwnTables::finished(const QString &path, quint64 reading, Read read)
             // Asked for by the referee, who is told in one box: at once.
             menuChanged = fault != file->fault;
             file->fault = fault;
+            file->partial = false;
         } else if (fault != file->fault) {
             // After a change on disk the file may still be being written.
             file->pendingFault = fault;
@@ -426,6 +468,7 @@ void OwnTables::confirmFaults()
             next = next < 0 ? left : std::min(next, left);
         } else if (stampOf(file.path) == file.stamp) {
             file.fault = std::exchange(file.pendingFault, {});
+            file.partial = false;
             menuChanged = true;
         } else {
             file.pendingFault.clear();
@@ -623,15 +666,21 @@ QString OwnTables::faultText(const QStringList &paths) const
 {
     // In the order of the menu.
     QStringList faults;
-    bool keptTables = false;
+    bool keptTables = false, partial = false;
     for (const File &file : m_files) {
         if (!file.fault.isEmpty() && paths.contains(file.path)) {
             faults << file.fault;
             keptTables = keptTables || file.book;
+            partial = file.partial;
         }
     }
     if (faults.isEmpty())
         return {};
+    if (faults.size() == 1 && partial)
+        return QStringLiteral("Some tables of a table file could not be read:\n\n") + faults.first()
+            + QStringLiteral(
+                   "\n\nThe tables read are in the Tables menu. The file is read again as soon as it "
+                   "changes.");
     if (faults.size() == 1)
         return QStringLiteral("A table file could not be read:\n\n") + faults.first() + QStringLiteral("\n\n")
             + (keptTables ? QStringLiteral("Its tables as they last read well keep rolling until the file "

@@ -104,6 +104,7 @@ private:
         std::shared_ptr<const tables::Book> book; // as last read well; null for none
         Stamp stamp;                              // the file as last read
         QString fault;                            // shown in the menu while it lasts: "file:line: reason"
+        bool partial = false;                     // the fault tells of tables not read beside those read
         QString pendingFault;                     // read after a change, shown if the file then stays
         QDeadlineTimer pendingUntil;              // as it is until then
         quint64 reading = 0;                      // the latest read asked for

@@ -376,7 +376,8 @@ void TablesMenu::rebuild(const std::vector<ListedFile> &files)
         if (file.fault.isEmpty())
             continue;
         const QString where = QDir::toNativeSeparators(file.path);
-        QString shown = file.fault;
+        // A file partly read tells how many tables were on its first line.
+        QString shown = file.fault.section(QLatin1Char('\n'), 0, 0);
         if (metrics.horizontalAdvance(Mark + shown) > widest) {
             if (shown.startsWith(where))
                 shown = QStringLiteral("\u2026") + QDir::separator() + QFileInfo(file.path).fileName()

@@ -713,7 +713,13 @@ void TestOwnTables::startUpFaultsInOneBox_data()
         << QStringList{"tables/b.tsv" + unclosedFault,
                        "tables/c.tsv:1: a '}' without its '{' (write \\} for the character itself)",
                        "missing.tsv: no such file",
+                       "d.tsv: 2 of 3 tables read\nd.tsv: table 'd' read\nd.tsv:2: table 'x' read\n"
                        "d.tsv:4: table 'x' not read: a second table named 'x' (the first is on line 2)"};
+    // A file read in part tells which tables were read and which not, one to a line.
+    QTest::newRow("one given, read in part")
+        << QStringList{} << QStringList{"p.tsv=[A]\nx\tc\t1\n[B]\ny\tc\t1\tmany\n"}
+        << QStringList{"p.tsv: 1 of 2 tables read\np.tsv:1: table 'A' read\n"
+                       "p.tsv:4: table 'B' not read: weight 'many' is not a whole number from 1 to 1000000"};
     QStringList twelve, faults;
     for (int i = 1; i <= 12; ++i) {
         twelve << QStringLiteral("f%1.tsv=").arg(i, 2, 10, QLatin1Char('0')) + unclosed;
@@ -752,19 +758,33 @@ void TestOwnTables::startUpFaultsInOneBox()
     QStringList lines;
     qsizetype files = 0;
     for (const QString &f : faults) {
-        lines << (f.startsWith("and ") ? f : native(f));
+        QStringList fileLines;
+        for (const QString &line : f.split('\n'))
+            fileLines << (f.startsWith("and ") ? line : native(line));
+        lines << fileLines.join('\n');
         files += f.startsWith("and ") ? f.section(' ', 1, 1).toInt() : 1;
     }
     const QString text = warnings().first();
-    if (faults.size() == 1)
+    if (faults.size() == 1 && faults.first().contains('\n'))
+        QVERIFY2(text.startsWith("Some tables of a table file could not be read:\n\n" + lines.first() + "\n\n"
+                                 + "The tables read are in the Tables menu."),
+                 qPrintable(text));
+    else if (faults.size() == 1)
         QVERIFY2(text.startsWith("A table file could not be read:\n\n" + lines.first() + "\n\n"),
                  qPrintable(text));
     else
         QVERIFY2(text.startsWith(QStringLiteral("%1 table files could not be read:\n\n").arg(files)
                                  + lines.join("\n\n") + "\n\n"),
                  qPrintable(text));
-    // The menu goes on telling of them, every one.
+    // The menu goes on telling of them, every one; a file read in part by
+    // its first line, the whole in the tip.
     QCOMPARE(faultTexts().size(), files);
+    if (faults.size() == 1 && faults.first().contains('\n')) {
+        const QAction *line = menuAction(QStringLiteral("tablefaultmen1"));
+        QCOMPARE(line->toolTip(), lines.first());
+        QCOMPARE(line->text(), "\u26A0 " + lines.first().section('\n', 0, 0));
+        QVERIFY(!entryTexts().isEmpty()); // the table read rolls
+    }
 }
 
 void TestOwnTables::typingWhileFilesBreak_data()
