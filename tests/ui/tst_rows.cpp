@@ -1058,6 +1058,7 @@ void TestRows::countRowsRerollAlone()
     QSignalSpy read(own, &ui::OwnTables::fileRead);
     m_menu->openTableFiles({hoard});
     QTRY_COMPARE(read.size(), 1);
+    QTRY_VERIFY(m_menu->findChild<QAction *>(QStringLiteral("tablemen1")));
     child<QPushButton>("Command9")->click();
     child<QRadioButton>("Option2")->click();
     // Five results: the count line, 1d4-1 showing 3, three gems; then the
