@@ -14,6 +14,13 @@ void StringPanes::append(Pane pane, std::string_view text)
     }
 }
 
+void StringPanes::drawGave(const std::vector<DrawnRow> &rows)
+{
+    draws.push_back(int(rows.size()));
+    for (const DrawnRow &row : rows)
+        tables.emplace_back(row.table);
+}
+
 int BatchSize(bool option1, bool option2, bool option3)
 {
     // Tested in order, so a later option would win over an earlier one.
@@ -36,7 +43,7 @@ public:
     DrawnRow draw(RandomSource &source) override
     {
         const catalogue::ItemRow &row = m_table.row(rollFor(source.next(), m_table.rowCount()));
-        return {row.name, row.cost, row.scarcity};
+        return {row.name, row.cost, row.scarcity, {}};
     }
 
 private:
@@ -73,11 +80,15 @@ void Roller::rollRows(RowSource &rows, int count, ResultPanes &panes, bool ownWo
         panes.append(pane, line);
     };
 
+    std::vector<DrawnRow> drawn;
     for (int i = 1; i <= count; ++i) {
-        const DrawnRow row = rows.draw(m_source);
-        appendField(ResultPanes::Pane::Item, row.item);
-        appendField(ResultPanes::Pane::Cost, row.cost);
-        appendField(ResultPanes::Pane::Scarcity, row.scarcity);
+        rows.drawRows(m_source, drawn);
+        panes.drawGave(drawn);
+        for (const DrawnRow &row : drawn) {
+            appendField(ResultPanes::Pane::Item, row.item);
+            appendField(ResultPanes::Pane::Cost, row.cost);
+            appendField(ResultPanes::Pane::Scarcity, row.scarcity);
+        }
     }
 }
 

@@ -12,8 +12,17 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace roller {
+
+// One row drawn for the panes: its three fields, valid until the next draw,
+// and the table one draw of which gives this row alone, when it is not the
+// table drawn from.
+struct DrawnRow {
+    std::string_view item, cost, scarcity;
+    std::string_view table;
+};
 
 // The three result texts. The roller only ever appends to them.
 class ResultPanes {
@@ -21,17 +30,17 @@ public:
     enum class Pane { Item, Cost, Scarcity };
     virtual ~ResultPanes() = default;
     virtual void append(Pane pane, std::string_view text) = 0;
+    // Before the fields of each draw's rows: the rows that draw gave.
+    virtual void drawGave(const std::vector<DrawnRow> &rows) { (void)rows; }
 };
 
 // ResultPanes held as plain strings, for use away from the main window.
 struct StringPanes final : ResultPanes {
     std::string item, cost, scarcity;
+    std::vector<std::string> tables; // per row, the table that rerolls it alone (DrawnRow::table)
+    std::vector<int> draws;          // per draw, the rows it gave
     void append(Pane pane, std::string_view text) override;
-};
-
-// One row drawn for the panes: its three fields, valid until the next draw.
-struct DrawnRow {
-    std::string_view item, cost, scarcity;
+    void drawGave(const std::vector<DrawnRow> &rows) override;
 };
 
 // Where a request draws its rows from: a built-in table or one of the
@@ -40,6 +49,9 @@ class RowSource {
 public:
     virtual ~RowSource() = default;
     virtual DrawnRow draw(RandomSource &source) = 0;
+    // The rows of one draw, valid until the next: one row, or, for a table
+    // whose lines can stand for several rows, any number.
+    virtual void drawRows(RandomSource &source, std::vector<DrawnRow> &rows) { rows.assign(1, draw(source)); }
 };
 
 // The batch size chosen by the three option buttons; 0 when none is selected.

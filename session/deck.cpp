@@ -209,7 +209,7 @@ roller::DrawnRow DeckRows::draw(roller::RandomSource &source)
 {
     deal(source, m_result);
     const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
-    return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
+    return {view(m_result.item), view(m_result.cost), view(m_result.scarcity), {}};
 }
 
 } // namespace session

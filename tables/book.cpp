@@ -992,28 +992,6 @@ QByteArray sourceText(const Field &field)
     return out;
 }
 
-roller::DrawnRow TableRows::draw(roller::RandomSource &source)
-{
-    const Table &table = m_book->tables()[std::size_t(m_table)];
-    if (table.noRepeats) {
-        // Drawn again until a row not yet drawn comes up; once every row
-        // has, they all may come up again.
-        if (m_drawnCount == table.rows.size() || m_drawn.empty()) {
-            m_drawn.assign(table.rows.size(), false);
-            m_drawnCount = 0;
-        }
-        do
-            rollResult(*m_book, m_table, source, m_result);
-        while (m_drawn[std::size_t(m_result.row - 1)]);
-        m_drawn[std::size_t(m_result.row - 1)] = true;
-        ++m_drawnCount;
-    } else {
-        rollResult(*m_book, m_table, source, m_result);
-    }
-    const auto view = [](QByteArrayView b) { return std::string_view(b.data(), std::size_t(b.size())); };
-    return {view(m_result.item), view(m_result.cost), view(m_result.scarcity)};
-}
-
 QString nameKey(const QString &name)
 {
     return QString(name).remove(QLatin1Char('&')).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));

@@ -153,20 +153,6 @@ void rollRow(const Book &book, int table, int row, roller::RandomSource &source,
 // A field as it would be written in a file: "{2d6} gp", "A pouch of {Gems}".
 QByteArray sourceText(const Field &field);
 
-// One table of a book as the roller's source of rows, as the windows roll it.
-class TableRows final : public roller::RowSource {
-public:
-    TableRows(std::shared_ptr<const Book> book, int table) : m_book(std::move(book)), m_table(table) {}
-    roller::DrawnRow draw(roller::RandomSource &source) override;
-
-private:
-    std::shared_ptr<const Book> m_book;
-    int m_table;
-    Result m_result;
-    std::vector<bool> m_drawn; // rows of a no-repeats table drawn so far
-    std::size_t m_drawnCount = 0;
-};
-
 // The built-in tables' short names ("common-materials") and lookup.
 QString shortName(int category);
 int categoryNamed(const QString &text); // 1 to 7, or 0

@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "findtable.h"
 #include "formats.h"
+#include "tablerows.h"
 #include "tablesmenu.h"
 
 #include <QAbstractScrollArea>
@@ -240,7 +241,12 @@ bool OwnTables::rollOn(const QString &path, const QString &table,
     for (int t = 0; t < file->book->fileTableCount(); ++t)
         if (tables::nameKey(file->book->tables()[std::size_t(t)].name) == key)
             return rollOn(file->book, path, t, roll);
-    return false;
+    // A row drawn from a built-in table by a count of the file's rolls on
+    // the built-in table as the file's book holds it.
+    const int builtIn = file->book->find(table);
+    if (builtIn < file->book->fileTableCount())
+        return false;
+    return rollOn(file->book, path, builtIn, roll);
 }
 
 bool OwnTables::rollOn(const std::shared_ptr<const tables::Book> &book, const QString &path, int table,

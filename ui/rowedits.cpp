@@ -572,7 +572,11 @@ void RowEdits::roll(const RowOrigin &origin, const Roll &roll)
     const bool typed = !item.isEmpty() || !scarcity.isEmpty() || !cost.isEmpty();
     Step step;
     appendTexts(step, texts);
-    std::vector<quint16> origins(count, originId(origin));
+    // Each row remembers the table that rerolls it alone: a gem of a
+    // hoard's count of gems, its table of gems.
+    std::vector<quint16> origins;
+    for (std::size_t k = 0; k < count; ++k)
+        origins.push_back(originIdOf(origin, drawn, k));
     if (typed)
         origins.front() = 0;
     origins.push_back(0);
@@ -640,6 +644,13 @@ quint16 RowEdits::originId(const RowOrigin &origin)
     return quint16(m_sources.size());
 }
 
+quint16 RowEdits::originIdOf(const RowOrigin &rolled, const roller::StringPanes &drawn, std::size_t k)
+{
+    if (k >= drawn.tables.size() || drawn.tables[k].empty())
+        return originId(rolled);
+    return originId({0, rolled.file, QString::fromStdString(drawn.tables[k])});
+}
+
 std::pair<int, int> RowEdits::touchedRows() const
 {
     const QTextCursor cursor = m_current->textCursor();
@@ -694,25 +705,47 @@ void RowEdits::rerollRows(int first, int last)
     std::vector<std::array<QString, 3>> fresh(std::size_t(last - first + 1));
     std::vector<bool> rerolled(fresh.size(), false);
     bool any = false;
+    // Rows whose new draw is other than one row of their own table (a row
+    // of a hoard that drew a count of gems), and grouped rows: put in their
+    // place once the rest are, as the rows they gave.
+    struct Replaced {
+        int row;
+        std::vector<RowGroup> groups;
+        std::vector<quint16> origins;
+    };
+    std::vector<Replaced> replaced;
     for (const auto &[id, rows] : tables) {
-        roller::StringPanes drawn;
-        if (!m_reroll(m_sources[id - 1u], int(rows.size()), drawn))
+        Redrawn drawn;
+        if (!redraw(m_sources[id - 1u], int(rows.size()), drawn))
             continue;
-        const std::array<QString, 3> texts{paragraphs(drawn.item), paragraphs(drawn.scarcity),
-                                           paragraphs(drawn.cost)};
-        for (std::size_t j = 0; j < 3; ++j) {
-            std::size_t k = 0;
-            for (const QStringView line : QStringTokenizer(texts[j], QLatin1Char('\n'), Qt::KeepEmptyParts)) {
-                if (k == rows.size())
-                    break;
-                fresh[std::size_t(rows[k++] - first)][j] = line.toString();
+        std::size_t at = 0; // the first row of draw k
+        for (std::size_t k = 0; k < rows.size() && k < drawn.draws.size(); ++k) {
+            const auto n = std::size_t(drawn.draws[k]);
+            if (n == 1 && drawn.origins[at] == id) {
+                fresh[std::size_t(rows[k] - first)] = drawn.rows[at];
+                rerolled[std::size_t(rows[k] - first)] = true;
+                any = true;
+            } else if (n > 0) { // a count of none leaves the row as it is
+                Replaced by{
+                    rows[k],
+                    {},
+                    {drawn.origins.begin() + qsizetype(at), drawn.origins.begin() + qsizetype(at + n)}};
+                for (std::size_t i = 0; i < n; ++i)
+                    by.groups.push_back({drawn.rows[at + i], 1, {int(i)}});
+                replaced.push_back(std::move(by));
             }
+            at += n;
         }
-        for (const int row : rows)
-            rerolled[std::size_t(row - first)] = true;
-        any = true;
     }
-    if (!any && groups.empty())
+    // Grouped rows from the bottom up, grouped again.
+    for (auto row = groups.rbegin(); row != groups.rend(); ++row) {
+        RowOrigin one = m_sources[m_origins[std::size_t(*row)] - 1u];
+        const int count = std::exchange(one.draws, 1);
+        Redrawn drawn;
+        if (redraw(one, count, drawn) && !drawn.rows.empty())
+            replaced.push_back({*row, ui::groupRows(drawn.rows), std::move(drawn.origins)});
+    }
+    if (!any && replaced.empty())
         return;
     // One change a pane over the whole range, however many rows it holds;
     // over most of the rows, over all of them, which is faster (swap()).
@@ -731,14 +764,30 @@ void RowEdits::rerollRows(int first, int last)
         }
         apply(step, {j, from, rowEnd(doc(j), bottom) - from, text, whole});
     }
-    // Grouped rows last, from the bottom up, so that the rows a group adds
-    // move none still to come.
-    for (auto row = groups.rbegin(); row != groups.rend(); ++row)
-        rerollGroup(step, *row, m_sources[m_origins[std::size_t(*row)] - 1u]);
-    if (step.changes.empty())
-        return;
+    // From the bottom up, so that the rows one adds move none still to come.
+    std::sort(replaced.begin(), replaced.end(),
+              [](const Replaced &a, const Replaced &b) { return a.row > b.row; });
+    for (const Replaced &by : replaced)
+        replaceByGroups(step, by.row, 1, by.groups, by.origins);
     push(std::move(step));
     showRowStarts();
+}
+
+bool RowEdits::redraw(const RowOrigin &source, int count, Redrawn &out)
+{
+    roller::StringPanes drawn;
+    if (!m_reroll(source, count, drawn))
+        return false;
+    std::array<QStringList, 3> lines{paragraphs(drawn.item).split(QLatin1Char('\n')),
+                                     paragraphs(drawn.scarcity).split(QLatin1Char('\n')),
+                                     paragraphs(drawn.cost).split(QLatin1Char('\n'))};
+    for (std::size_t k = 0; k + 1 < std::size_t(lines[0].size()); ++k) {
+        const auto at = qsizetype(k);
+        out.rows.push_back({lines[0][at], lines[1].value(at), lines[2].value(at)});
+        out.origins.push_back(originIdOf(source, drawn, k));
+    }
+    out.draws = std::move(drawn.draws);
+    return true;
 }
 
 void RowEdits::pasteRows(int row, const std::vector<std::array<QString, 3>> &fields,

@@ -204,8 +204,18 @@ private:
     // The rows from row on, count of them, replaced by groups of them.
     void replaceByGroups(Step &step, int row, int count, const std::vector<RowGroup> &groups,
                          const std::vector<quint16> &origins);
-    // Rerolls a grouped row's draws into groups in its place; the rows added.
-    int rerollGroup(Step &step, int row, const RowOrigin &source);
+    // The origin of row k of what rolled's table drew: rolled, or the
+    // table the roller says rerolls that row alone.
+    quint16 originIdOf(const RowOrigin &rolled, const roller::StringPanes &drawn, std::size_t k);
+    // count draws of source rolled again: their rows, each with the origin
+    // that rerolls it alone, and how many rows each draw gave.
+    struct Redrawn {
+        std::vector<RowLines> rows;
+        std::vector<quint16> origins;
+        std::vector<int> draws;
+    };
+    // False when the table is gone.
+    bool redraw(const RowOrigin &source, int count, Redrawn &out);
     void showChange(const Step &step);
     void showRowStarts();
     void updateActions();

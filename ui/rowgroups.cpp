@@ -15,16 +15,6 @@ bool isEmpty(const RowLines &row)
     return std::all_of(row.begin(), row.end(), [](const QString &line) { return line.isEmpty(); });
 }
 
-// The lines of the roller's text for one pane, without the last line end.
-QStringList linesOf(const std::string &text)
-{
-    QStringList lines = QString::fromUtf8(text.data(), qsizetype(text.size()))
-                            .replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                            .split(QLatin1Char('\n'));
-    lines.removeLast();
-    return lines;
-}
-
 } // namespace
 
 void RowEdits::insertFilledRow(int row, const RowLines &lines)
@@ -81,24 +71,6 @@ void RowEdits::replaceByGroups(Step &step, int row, int count, const std::vector
         merged.push_back(one ? originId(source) : quint16(0));
     }
     setOrigins(step, row, count, std::move(merged));
-}
-
-int RowEdits::rerollGroup(Step &step, int row, const RowOrigin &source)
-{
-    roller::StringPanes drawn;
-    RowOrigin one = source;
-    one.draws = 1;
-    if (!m_reroll(one, source.draws, drawn))
-        return 0; // the table is gone: the row stays as it is
-    const std::array<QStringList, 3> lines{linesOf(drawn.item), linesOf(drawn.scarcity), linesOf(drawn.cost)};
-    std::vector<RowLines> rows;
-    for (qsizetype k = 0; k < lines[0].size(); ++k)
-        rows.push_back({lines[0][k], lines[1].value(k), lines[2].value(k)});
-    if (rows.empty())
-        return 0;
-    const std::vector<RowGroup> groups = ui::groupRows(rows);
-    replaceByGroups(step, row, 1, groups, std::vector<quint16>(rows.size(), originId(one)));
-    return int(groups.size()) - 1;
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "export.h"
 #include "formats.h"
+#include "tablerows.h"
 
 #include <QtTest>
 

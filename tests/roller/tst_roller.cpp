@@ -234,7 +234,7 @@ void TestRoller::ownWordsEndAsWritten()
     QFETCH(QString, shown);
     struct OneRow final : roller::RowSource {
         std::string text;
-        roller::DrawnRow draw(roller::RandomSource &) override { return {text, text, text}; }
+        roller::DrawnRow draw(roller::RandomSource &) override { return {text, text, text, {}}; }
     } own;
     own.text = field.toStdString();
     testsupport::ScriptedRandom random;

@@ -89,6 +89,8 @@ private slots:
     void totalAndGroupRows_data();
     void totalAndGroupRows();
     void groupedRowRerollsItsDraws();
+    void countRowsRerollAlone_data();
+    void countRowsRerollAlone();
 
 private:
     QPlainTextEdit *pane(const QString &name) { return m_menu->findChild<QPlainTextEdit *>(name); }
@@ -1008,6 +1010,101 @@ void TestRows::groupedRowRerollsItsDraws()
     QCOMPARE(rows(),
              (QStringList{QStringLiteral("Opal \u00d73. |Rare. |500 gp. "), "Garnet. |Uncommon. |1.5 gp. ",
                           "Pebble. |Common. |--. ", "||"}));
+}
+
+// A line that is only a count of gems gives that many rows, each with its
+// own scarcity and cost and each remembering the table of gems: Reroll Rows
+// draws that gem alone. A row of the hoard rerolls as one draw of the hoard,
+// in its place the rows that draw gives, each rerolling alone after.
+void TestRows::countRowsRerollAlone_data()
+{
+    QTest::addColumn<int>("from"); // the rows rerolled, the last one included
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<int>("draws");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("then"); // a row rerolled after, with 0.1: one draw, an opal
+
+    const QString opal = QStringLiteral("Opal. |Rare. |500 gp. "),
+                  garnet = QStringLiteral("Garnet. |Uncommon. |1.5 gp. "),
+                  pebble = QStringLiteral("Pebble. |Common. |--. ");
+    const auto coins = [](int gp) { return QStringLiteral("Coins. |Common. |%1 gp. ").arg(gp); };
+    QTest::newRow("a gem alone") << 1 << 1 << QList<double>{0.1} << 1
+                                 << QStringList{opal,      opal,      pebble,    coins(10),
+                                                coins(20), coins(30), coins(40), "||"}
+                                 << 1;
+    // The gems roll first, as the first table the rows touch.
+    QTest::newRow("two gems and coins")
+        << 1 << 3 << QList<double>{0.1, 0.1, 0.9, 0.9} << 4
+        << QStringList{opal, opal, opal, coins(60), coins(20), coins(30), coins(40), "||"} << 2;
+    QTest::newRow("coins that draw two gems")
+        << 4 << 4 << QList<double>{0.1, 0.6, 0.5, 0.9} << 4
+        << QStringList{opal, garnet, pebble, coins(10), garnet, pebble, coins(30), coins(40), "||"} << 5;
+    QTest::newRow("coins that draw no gem: the row stays")
+        << 4 << 4 << QList<double>{0.1, 0.0} << 2
+        << QStringList{opal, garnet, pebble, coins(10), coins(20), coins(30), coins(40), "||"} << 1;
+}
+
+void TestRows::countRowsRerollAlone()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<double>, values);
+    QFETCH(int, draws);
+    QFETCH(QStringList, expected);
+    QFETCH(int, then);
+    const QString hoard = m_dir.filePath(QStringLiteral("hoard.tsv"));
+    writeTable(hoard,
+               "[Hoard]\n{1d4-1 Gems}\nCoins\tCommon\t{1d6*10} gp\n"
+               "[Gems]\nOpal\tRare\t500 gp\nGarnet\tUncommon\t1.5 gp\nPebble\tCommon\t--\n");
+    auto *own = m_menu->findChild<ui::OwnTables *>();
+    QSignalSpy read(own, &ui::OwnTables::fileRead);
+    m_menu->openTableFiles({hoard});
+    QTRY_COMPARE(read.size(), 1);
+    QTRY_VERIFY(m_menu->findChild<QAction *>(QStringLiteral("tablemen1")));
+    child<QPushButton>("Command9")->click();
+    child<QRadioButton>("Option2")->click();
+    // Five results: the count line, 1d4-1 showing 3, three gems; then the
+    // coins four times, 1d6 showing 1, 2, 3 and 4.
+    m_fakes->random.values = {0.1, 0.9, 0.1, 0.5, 0.9, 0.9, 0.0, 0.9, 0.2, 0.9, 0.4, 0.9, 0.6};
+    child<QAction>("tablemen1")->trigger();
+    const QString opal = QStringLiteral("Opal. |Rare. |500 gp. ");
+    const auto coins = [](int gp) { return QStringLiteral("Coins. |Common. |%1 gp. ").arg(gp); };
+    QCOMPARE(rows(),
+             (QStringList{opal, QStringLiteral("Garnet. |Uncommon. |1.5 gp. "),
+                          QStringLiteral("Pebble. |Common. |--. "), coins(10), coins(20), coins(30),
+                          coins(40), "||"}));
+    const QStringList rolled = texts();
+
+    QPlainTextEdit *item = pane(QStringLiteral("Text1"));
+    place(item, to, item->document()->findBlockByNumber(to).length() - 1, from, 0);
+    m_fakes->random.values.assign(values.begin(), values.end());
+    int drawn = m_fakes->random.draws;
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(m_fakes->random.draws - drawn, draws);
+    QCOMPARE(rows(), expected);
+    const QStringList once = texts();
+    const int steps = once == rolled ? 0 : 1;
+
+    // Each row of what the reroll gave rerolls alone.
+    place(item, then, 0);
+    m_fakes->random.values = {0.1};
+    drawn = m_fakes->random.draws;
+    key(Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(m_fakes->random.draws - drawn, 1);
+    expected[then] = opal;
+    QCOMPARE(rows(), expected);
+    const QStringList twice = texts();
+
+    // Each reroll is one step of the history.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), once);
+    for (int k = 0; k < steps; ++k)
+        key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(texts(), rolled);
+    for (int k = 0; k < steps + 1; ++k)
+        key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(texts(), twice);
 }
 
 QTEST_MAIN(TestRows)
