@@ -11,9 +11,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace bench;
@@ -29,6 +31,36 @@ double cliMs(const QStringList &args)
     QBuffer err;
     err.open(QIODevice::WriteOnly);
     return msOf([&] { cli::run(QStringList{QStringLiteral("oddmentor")} + args, devNull, devNull, err); });
+}
+
+// --check of file in a process of its own: CPU time and peak memory, what
+// the machine's other work changes least. CPU time against Python's csv
+// module merely reading the same rows (rowsFile, fields split by
+// delimiter) and against the same rows as a .tsv; peak memory against the
+// file's size.
+void readingFigures(const char *name, const QString &file, const QString &tsvFile, const QString &rowsFile,
+                    const char *delimiter)
+{
+    long peakKb = 0;
+    const auto check = [&peakKb](const QString &path, bool keepPeak) {
+        return [&peakKb, path, keepPeak] {
+            const Usage used = programUsage(oddmentorBinary(), {QStringLiteral("--check"), path});
+            if (keepPeak)
+                peakKb = std::max(peakKb, used.peakKb);
+            return used.cpuMs;
+        };
+    };
+    const QByteArray prefix = QByteArray("read_") + name;
+    if (!rowsFile.isEmpty())
+        printRatio(prefix + "_cpu_python", interleaved(3, check(file, true), [&] {
+                       return programUsage(floorCsvCommand().first(),
+                                           floorCsvCommand().mid(1)
+                                               + QStringList{rowsFile, QLatin1String(delimiter)})
+                           .cpuMs;
+                   }));
+    if (file != tsvFile)
+        printRatio(prefix + "_cpu_tsv", interleaved(3, check(file, true), check(tsvFile, false)));
+    print((prefix + "_peak_per_file_byte").constData(), double(peakKb) * 1024 / double(QFileInfo(file).size()), 2);
 }
 
 void formatFigures()
@@ -51,12 +83,16 @@ void formatFigures()
         csv += "\"Item, " + n + (i % 10 ? "\",Common,1 cp," : "\",Rare,{1d20} gp,") + w + '\n';
     }
     const QString tsvFile = write("million.tsv", tsv);
+    const QString mdFile = write("million.md", markdown);
+    const QString csvFile = write("million.csv", csv);
+    readingFigures("tsv_1000000", tsvFile, tsvFile, tsvFile, "tab");
+    readingFigures("csv_1000000", csvFile, tsvFile, csvFile, ",");
+    readingFigures("md_1000000", mdFile, tsvFile, tsvFile, "tab");
     const auto check = [](const QString &path) {
         return [path] { return cliMs({QStringLiteral("--check"), path}); };
     };
     printRatio("tables_md_check_1000000",
-               interleaved(3, check(write("million.md", markdown)), check(tsvFile)));
-    const QString csvFile = write("million.csv", csv);
+               interleaved(3, check(mdFile), check(tsvFile)));
     printRatio("tables_csv_check_1000000", interleaved(3, check(csvFile), check(tsvFile)));
     printRatio(
         "tables_csv_read_1000000",
@@ -79,6 +115,8 @@ void formatFigures()
         jsonTsv += "Result " + n + " {1d6}\t\t\n";
     }
     json += "]}\n";
+    const QString jsonFile = write("hoard.json", json), jsonTsvFile = write("hoard.tsv", jsonTsv);
+    readingFigures("json_100000", jsonFile, jsonTsvFile, {}, "");
     printRatio("tables_json_load_100000",
                interleaved(
                    5,

@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace bench {
 
 int usageOnly(int argc, char *argv[], const char *what)
@@ -82,6 +88,37 @@ double programMs(const QString &program, const QStringList &args)
     if (child.exitStatus() != QProcess::NormalExit || child.error() == QProcess::FailedToStart)
         std::printf("failed: %s %s\n", qPrintable(program), qPrintable(args.join(QLatin1Char(' '))));
     return ms;
+}
+
+Usage programUsage(const QString &program, const QStringList &args)
+{
+    // Spawned and waited for by hand: wait4 gives this one child's usage.
+    std::vector<QByteArray> words{program.toLocal8Bit()};
+    for (const QString &arg : args)
+        words.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    Usage usage;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage used{};
+        if (wait4(pid, &status, 0, &used) == pid && WIFEXITED(status)) {
+            usage.cpuMs = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1e3
+                + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e3;
+            usage.peakKb = used.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (usage.peakKb == 0)
+        std::printf("failed: %s %s\n", qPrintable(program), qPrintable(args.join(QLatin1Char(' '))));
+    return usage;
 }
 
 Ratio interleaved(int pairs, const std::function<double()> &work, const std::function<double()> &floor)

@@ -32,6 +32,15 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // Wall time of one run of a program, start to exit, its output to /dev/null.
 double programMs(const QString &program, const QStringList &args);
 
+// CPU time (user and system) and peak resident size of one run of a
+// program, its output to /dev/null: on a machine busy with other work the
+// CPU time moves far less than the wall time.
+struct Usage {
+    double cpuMs = 0;
+    long peakKb = 0;
+};
+Usage programUsage(const QString &program, const QStringList &args);
+
 // A figure against its floor: runs pairs of (work, floor), alternating which
 // goes first, and keeps the medians of each and of the ratios pair by pair.
 struct Ratio {

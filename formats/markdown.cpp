@@ -92,8 +92,11 @@ void dropHighlights(QByteArray &text)
 // Runs of white space as one space, as a browser shows them.
 void collapseSpaces(QByteArray &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (isSpace(text[i]) && (i == 0 || i + 1 == text.size() || text[i] != ' ' || isSpace(text[i + 1]))) {
+    // Read through a const view: writing access would copy a cell that
+    // shares the file's bytes.
+    const QByteArrayView t(text);
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (isSpace(t[i]) && (i == 0 || i + 1 == t.size() || t[i] != ' ' || isSpace(t[i + 1]))) {
             text = text.simplified();
             return;
         }
@@ -125,8 +128,11 @@ void diceRollerSpan(QByteArray &text, qsizetype start)
 class Reader {
 public:
     Reader(const QByteArray &fileBytes, const QString &name)
-        : bytes(fileBytes), source(fileBytes), fileName(name)
-    {}
+        : bytes(keptBytes(fileBytes)), source(bytes), fileName(name)
+    {
+        // Cells as written point into the bytes the rows keep, as a .tsv's fields do.
+        file.kept = bytes;
+    }
     TextFile read();
 
 private:
@@ -146,7 +152,7 @@ private:
     void endCell();
     void endTable();
 
-    const QByteArray &bytes;         // the file
+    const QByteArray bytes;          // the file, shared with the rows read from it
     QByteArray source;               // what md4c reads: the file, or its tables rewritten (normalise)
     std::vector<qsizetype> inserted; // where normalise added a line to source
     const QString &fileName;

@@ -61,6 +61,12 @@ double Xoshiro256::next()
     return double(nextBits() >> 11) * 0x1.0p-53;
 }
 
+void Xoshiro256::fill(double *values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = double(nextBits() >> 11) * 0x1.0p-53;
+}
+
 double SystemClock::secondsSinceMidnight() const
 {
     using namespace std::chrono;

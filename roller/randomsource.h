@@ -14,6 +14,13 @@ public:
     virtual void reseed(float seed) = 0;
     // Next uniform value in [0, 1).
     virtual double next() = 0;
+    // The next count values, as count calls of next() give them: one call
+    // for all the dice of a roll rather than one each.
+    virtual void fill(double *values, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            values[i] = next();
+    }
 };
 
 class Clock {
@@ -32,6 +39,7 @@ public:
     explicit Xoshiro256(std::uint64_t seed); // reproducible, for tests and benchmarks
     void reseed(float seed) override;
     double next() override;
+    void fill(double *values, int count) override;
 
 private:
     std::uint64_t nextBits();

@@ -306,7 +306,8 @@ struct BookBuilder {
     {
         table.rows.reserve(source.rows.size());
         for (const TextRow &textRow : source.rows) {
-            Row row;
+            // Made in place: a million rows moved once more cost a tenth of the read.
+            Row &row = table.rows.emplace_back();
             row.weight = textRow.weight;
             row.line = textRow.line;
             for (auto [from, to] :
@@ -323,7 +324,6 @@ struct BookBuilder {
             if (textRow.cost.isEmpty())
                 row.cost.text = QByteArrayLiteral("--");
             row.rolls = !row.item.isPlain() || !row.scarcity.isPlain() || !row.cost.isPlain();
-            table.rows.push_back(std::move(row));
         }
         return true;
     }
@@ -797,9 +797,17 @@ void appendNumber(QByteArray &out, std::int64_t value)
 // Appends the decimal digits of a dice roll.
 void rollDice(const Part &part, roller::RandomSource &source, QByteArray &out)
 {
+    // The dice's values a batch at a time: one call to the source per
+    // batch, the same values in the same order as one call per die.
+    constexpr int Batch = 64;
+    double values[Batch];
     std::int64_t sum = 0;
-    for (int i = 0; i < part.count; ++i)
-        sum += roller::rollFor(source.next(), part.sides);
+    for (int done = 0; done < part.count; done += Batch) {
+        const int n = std::min(Batch, part.count - done);
+        source.fill(values, n);
+        for (int i = 0; i < n; ++i)
+            sum += roller::rollFor(values[i], part.sides);
+    }
     switch (part.op) {
     case '+': sum += part.operand; break;
     case '-': sum -= part.operand; break;
@@ -821,7 +829,8 @@ const Row &drawRow(const Book &book, int table, roller::RandomSource &source, in
 void appendField(const Book &book, const Field &field, roller::RandomSource &source, QByteArray &out,
                  Variables &vars)
 {
-    appendBytes(out, field.text.constData(), field.text.size());
+    if (!field.text.isEmpty())
+        appendBytes(out, field.text.constData(), field.text.size());
     appendParts(book, field.parts, source, out, vars);
 }
 

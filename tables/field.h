@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tables {
@@ -21,11 +22,55 @@ struct Part {
     std::int64_t operand = 0;
 };
 
+// The parts of a field behind one pointer, none allocated while it has
+// none: most fields roll nothing, and a file may hold three million fields.
+// Reads as the vector it holds.
+class Parts {
+public:
+    Parts() = default;
+    Parts(const Parts &other)
+        : m_parts(other.m_parts ? std::make_unique<std::vector<Part>>(*other.m_parts) : nullptr)
+    {}
+    Parts(Parts &&) noexcept = default;
+    Parts &operator=(const Parts &other)
+    {
+        Parts copy(other);
+        m_parts.swap(copy.m_parts);
+        return *this;
+    }
+    Parts &operator=(Parts &&) noexcept = default;
+
+    operator const std::vector<Part> &() const { return m_parts ? *m_parts : none(); }
+    bool empty() const { return !m_parts || m_parts->empty(); }
+    std::size_t size() const { return m_parts ? m_parts->size() : 0; }
+    Part &operator[](std::size_t i) { return (*m_parts)[i]; }
+    const Part &operator[](std::size_t i) const { return (*m_parts)[i]; }
+    Part *begin() { return m_parts ? m_parts->data() : nullptr; }
+    Part *end() { return m_parts ? m_parts->data() + m_parts->size() : nullptr; }
+    const Part *begin() const { return m_parts ? m_parts->data() : nullptr; }
+    const Part *end() const { return m_parts ? m_parts->data() + m_parts->size() : nullptr; }
+    void push_back(Part part)
+    {
+        if (!m_parts)
+            m_parts = std::make_unique<std::vector<Part>>();
+        m_parts->push_back(std::move(part));
+    }
+    void clear() { m_parts.reset(); }
+
+private:
+    static const std::vector<Part> &none()
+    {
+        static const std::vector<Part> empty;
+        return empty;
+    }
+    std::unique_ptr<std::vector<Part>> m_parts;
+};
+
 // A field as written, compiled. A field that rolls nothing keeps its text
 // whole and has no parts, so plain rows cost nothing to load or roll.
 struct Field {
-    QByteArray text;         // the field, when it rolls nothing
-    std::vector<Part> parts; // the pieces of a field that rolls something
+    QByteArray text; // the field, when it rolls nothing
+    Parts parts;     // the pieces of a field that rolls something
     bool isPlain() const { return parts.empty(); }
     QByteArray plainText() const { return text; }
 };
