@@ -1,5 +1,6 @@
 #include "formats.h"
 
+#include "hugepages.h"
 #include "literalbraces.h"
 #include "readers.h"
 #include "shape.h"
@@ -110,8 +111,10 @@ QByteArray readDevice(QIODevice &device, QString &error)
     // goes on and on is refused too; a pipe hands its bytes over in pieces.
     QByteArray bytes;
     // A file's size is known: one allocation, never grown by copying.
-    if (!device.isSequential())
+    if (!device.isSequential()) {
         bytes.reserve(qsizetype(std::min(device.size() - device.pos() + 1, MaxTableBytes + 1)));
+        preferHugePages(bytes.constData(), std::size_t(bytes.capacity()));
+    }
     char chunk[64 * 1024];
     for (;;) {
         const qint64 n = device.read(chunk, std::min(qint64(sizeof chunk), MaxTableBytes + 1 - bytes.size()));

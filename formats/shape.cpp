@@ -2,6 +2,7 @@
 
 #include "book.h"
 #include "entities.h"
+#include "hugepages.h"
 
 #include <QRegularExpression>
 
@@ -587,6 +588,7 @@ void addGridRows(const Grid &grid, TextFile &file)
     table.name = grid.name;
     table.line = grid.line;
     table.rows.reserve(grid.rows.size());
+    preferHugePages(table.rows);
     std::size_t rowsSoFar = 0;
     for (const TextTable &t : file.tables)
         rowsSoFar += t.rows.size();

@@ -1,6 +1,7 @@
 #include "book.h"
 
 #include "catalogue.h"
+#include "hugepages.h"
 #include "roller.h"
 #include "tablefile.h"
 
@@ -305,6 +306,7 @@ struct BookBuilder {
     bool compileTable(const TextTable &source, Table &table)
     {
         table.rows.reserve(source.rows.size());
+        preferHugePages(table.rows);
         for (const TextRow &textRow : source.rows) {
             // Made in place: a million rows moved once more cost a tenth of the read.
             Row &row = table.rows.emplace_back();

@@ -1,5 +1,7 @@
 #include "tablefile.h"
 
+#include "hugepages.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -305,9 +307,11 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
             return quoted[f] ? unquoted[f] : QByteArray::fromRawData(fields[f].data(), fields[f].size());
         };
         std::vector<TextRow> &rows = result.tables.back().rows;
-        if (rowCount == 1) // the file's first row: its table takes most files whole
+        if (rowCount == 1) { // the file's first row: its table takes most files whole
             rows.reserve(
                 std::size_t(std::min<qsizetype>(lineCount - lineNumber + 1, MaxTableRows - rowCount + 1)));
+            preferHugePages(rows);
+        }
         rows.push_back({field(0), field(1), field(2), weight, lineNumber});
     }
     refuseIfEmpty();
