@@ -60,7 +60,8 @@ void readingFigures(const char *name, const QString &file, const QString &tsvFil
                    }));
     if (file != tsvFile)
         printRatio(prefix + "_cpu_tsv", interleaved(3, check(file, true), check(tsvFile, false)));
-    print((prefix + "_peak_per_file_byte").constData(), double(peakKb) * 1024 / double(QFileInfo(file).size()), 2);
+    print((prefix + "_peak_per_file_byte").constData(),
+          double(peakKb) * 1024 / double(QFileInfo(file).size()), 2);
 }
 
 void formatFigures()
@@ -91,8 +92,7 @@ void formatFigures()
     const auto check = [](const QString &path) {
         return [path] { return cliMs({QStringLiteral("--check"), path}); };
     };
-    printRatio("tables_md_check_1000000",
-               interleaved(3, check(mdFile), check(tsvFile)));
+    printRatio("tables_md_check_1000000", interleaved(3, check(mdFile), check(tsvFile)));
     printRatio("tables_csv_check_1000000", interleaved(3, check(csvFile), check(tsvFile)));
     printRatio(
         "tables_csv_read_1000000",

@@ -16,8 +16,9 @@ void preferHugePages(const void *data, std::size_t bytes)
     constexpr std::uintptr_t Huge = 2 * 1024 * 1024;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t from = (start + Huge - 1) & ~(Huge - 1), to = (start + bytes) & ~(Huge - 1);
+    // A hint: a refusal changes nothing.
     if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // a hint: a refusal changes nothing
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
