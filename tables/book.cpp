@@ -509,7 +509,7 @@ struct BookBuilder {
             if (table >= 0)
                 table = moved[std::size_t(table)];
         };
-        const auto moveParts = [&move](std::vector<Part> &parts) {
+        const auto moveParts = [&move](auto &parts) {
             for (Part &part : parts)
                 if (part.kind == Part::Kind::Table)
                     move(part.table);
