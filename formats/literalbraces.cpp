@@ -66,6 +66,40 @@ public:
         return false;
     }
 
+    // Where the brace at open closes, counting the braces inside it; -1
+    // when it never does, or only past the 16 levels the language nests.
+    static qsizetype matchingClose(const QByteArray &field, qsizetype open)
+    {
+        int depth = 0;
+        for (qsizetype i = open; i < field.size(); ++i) {
+            if (field[i] == '\\')
+                ++i;
+            else if (field[i] == '{' && ++depth > 16)
+                return -1;
+            else if (field[i] == '}' && --depth == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    // Whether a brace with no brace inside it, somewhere in text, is the
+    // language's. One pass: a brace is innermost when no other opens
+    // before it closes.
+    bool holdsLanguage(QByteArrayView text)
+    {
+        qsizetype open = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '{') {
+                open = i;
+            } else if (text[i] == '}' && open >= 0) {
+                if (isLanguage(text.sliced(open + 1, i - open - 1).toByteArray()))
+                    return true;
+                open = -1;
+            }
+        }
+        return false;
+    }
+
     // The field with its foreign braces escaped; notes each new literal.
     void fix(QByteArray &field, TextTable &table, int line)
     {
@@ -103,6 +137,16 @@ public:
             } else if (c == '{') {
                 const qsizetype close = field.indexOf('}', i + 1);
                 const qsizetype nested = field.indexOf('{', i + 1);
+                if (nested >= 0 && nested < close) {
+                    // A brace holding braces ("{a {Gems}|{2d6} gp}") is the
+                    // language's where a brace inside it is: it is written
+                    // whole, as one construct.
+                    const qsizetype end = matchingClose(field, i);
+                    if (end > 0 && holdsLanguage(QByteArrayView(field).sliced(i + 1, end - i - 1))) {
+                        i = end;
+                        continue;
+                    }
+                }
                 if (close < 0 || (nested >= 0 && nested < close) || field[close - 1] == '\\') {
                     escape(i);
                     note("{");

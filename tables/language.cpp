@@ -382,7 +382,7 @@ bool BraceCompiler::inside(QByteArrayView inner, int line, int depth, Part &part
     // {Garnet|Opal|Ruby}, {3:Garnet|Opal}
     const QList<QByteArrayView> choices = options(t);
     if (choices.size() > 1) {
-        for (QByteArrayView option : options(inner)) {
+        for (QByteArrayView option : choices) {
             std::uint32_t weight = 1;
             const qsizetype colon = option.indexOf(':');
             if (colon > 0) {

@@ -428,6 +428,12 @@ void TestFormats::inferredReadings_data()
         << "csv" << QByteArray("Item\n{Opal|1d6}\n{Opal|Jet}\n")
         << QStringList{"{Opal|1d6}||--|1", "\\{Opal|Jet\\}||--|1"}
         << QStringList{"3: '{Opal|Jet}' read as text: it names no table and is no roll"};
+    QTest::newRow("a choice holding a table's brace is the language's")
+        << "csv" << QByteArray("Item\n{a {Minerals}|{2d6} gp}\n{a {fancy}|plain} hat\n")
+        << QStringList{"{a {Minerals}|{2d6} gp}||--|1", "\\{a \\{fancy\\}|plain\\} hat||--|1"}
+        << QStringList{"3: '{' read as text: a brace without its partner",
+                       "3: '{fancy}' read as text: it names no table and is no roll",
+                       "3: '}' read as text: a brace without its partner"};
     QTest::newRow("a template's braces in a CSV")
         << "csv" << QByteArray("Item\n{{title}}\n") << QStringList{"\\{\\{title\\}\\}||--|1"}
         << QStringList{"2: '{' read as text: a brace without its partner",
