@@ -46,9 +46,10 @@ void replaceText(QTextDocument *document, int from, int to, const QString &text)
     cursor.endEditBlock();
 }
 
-// Puts text in place of all a pane holds in one go, which a document does
-// many times faster than replacing its rows; the cursor stays on its rows
-// and columns, and the view where it was.
+// Puts text in place of all a pane holds in one go; the cursor and its
+// selection stay on their rows and columns, and the view where it was, so a
+// reroll over every row can be pressed again. (It costs what replacing the
+// rows does: the document makes a paragraph a line either way.)
 void replaceWhole(QPlainTextEdit *pane, const QString &text)
 {
     QTextDocument *document = pane->document();
@@ -748,7 +749,7 @@ void RowEdits::rerollRows(int first, int last)
     if (!any && replaced.empty())
         return;
     // One change a pane over the whole range, however many rows it holds;
-    // over most of the rows, over all of them, which is faster (swap()).
+    // over most of the rows, over all of them, keeping the selection (swap()).
     const bool whole = 2 * (last - first + 1) > rowCount();
     const int top = whole ? 0 : first, bottom = whole ? rowCount() - 1 : last;
     Step step;
