@@ -196,9 +196,13 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     lines.reserve(records.size());
     for (CsvRecord &record : records) {
         Grid::Line row{std::move(record.cells), record.line};
-        for (QByteArray &cell : row.cells)
-            if (const QString why = cleanCell(cell); !why.isEmpty())
-                return refusal(record.line, why);
+        int line = record.line; // a quoted cell may run over several
+        for (QByteArray &cell : row.cells) {
+            int breaks = 0;
+            if (const QString why = cleanCell(cell, &breaks); !why.isEmpty())
+                return refusal(line + breaks, why);
+            line += breaks;
+        }
         if (!lines.empty() || std::any_of(row.cells.begin(), row.cells.end(), [](const QByteArray &c) {
                 return !c.isEmpty();
             }))

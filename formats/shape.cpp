@@ -396,22 +396,30 @@ bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::L
     return false;
 }
 
-QString cleanCell(QByteArray &cell)
+QString cleanCell(QByteArray &cell, int *lineBreaks)
 {
     // Read without writing: a cell that needs nothing keeps sharing its bytes.
     bool spaced = false;
+    int breaks = 0;
+    if (lineBreaks)
+        *lineBreaks = 0;
     for (qsizetype i = 0; i < cell.size(); ++i) {
         const auto c = static_cast<unsigned char>(cell.at(i));
         if (c == '\n' || c == '\r' || c == '\t') {
             spaced = true;
+            breaks += c == '\n' || (c == '\r' && (i + 1 == cell.size() || cell.at(i + 1) != '\n'));
         } else if (c < 0x20 || c == 0x7F
                    || (c == 0xC2 && i + 1 < cell.size()
                        && static_cast<unsigned char>(cell.at(i + 1)) <= 0x9F)) {
             const uint code = c == 0xC2 ? static_cast<unsigned char>(cell.at(i + 1)) : c;
+            if (lineBreaks)
+                *lineBreaks = breaks;
             return QStringLiteral("control character U+%1")
                 .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
         }
     }
+    if (lineBreaks)
+        *lineBreaks = breaks;
     // Line breaks inside a cell become single spaces: a result is one line.
     if (spaced)
         cell = cell.simplified();

@@ -81,7 +81,10 @@ qsizetype decodeEntity(QByteArrayView text, QByteArray &out);
 
 // A cell's text made ready for a row: line breaks and tabs as spaces, other
 // control characters refused (the reason is returned; empty when fine).
-QString cleanCell(QByteArray &cell);
+// lineBreaks, where given, counts the cell's line breaks (CRLF as one),
+// or those before the refused character, so a cell over several lines of
+// a file is placed on the right one.
+QString cleanCell(QByteArray &cell, int *lineBreaks = nullptr);
 
 // A table name from a heading or a roll table's name: a leading roll such
 // as "d100" is dropped, since a name that reads as dice cannot be one.

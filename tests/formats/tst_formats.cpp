@@ -74,6 +74,8 @@ private slots:
     void largeTotalsRoundTrip();
     void noReplacementRepeatsNoRowInABatch();
     void suffixesAndSniffing();
+    void sniffing_data();
+    void sniffing();
 };
 
 void TestFormats::reads_data()
@@ -249,6 +251,9 @@ void TestFormats::refusals_data()
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\"b,2 gp\n") << 3 << "a quoted field is never closed";
     QTest::newRow("csv control character")
         << "csv" << QByteArray("Item,Cost\na\x07,1 gp\n") << 2 << "control character U+0007";
+    QTest::newRow("csv control character on a quoted cell's third line")
+        << "csv" << QByteArray("Item,Note,Cost\n\"a\r\nb\",\"c\r\nd\x07\",1 gp\n") << 4
+        << "control character U+0007";
     QTest::newRow("csv neither utf-8 nor windows-1252")
         << "csv" << QByteArray("Item,Cost\na,1 gp\n\xFF,\x81\n") << 0
         << "line 3, column 3: byte 0x81 is neither UTF-8 nor Windows-1252 text";
@@ -679,12 +684,37 @@ void TestFormats::suffixesAndSniffing()
     QCOMPARE(tables::formatOfPath(QStringLiteral("x.json")), Format::Json);
     QCOMPARE(tables::formatOfPath(QStringLiteral("x.oddt")), Format::Tsv);
     QCOMPARE(tables::formatOfPath(QStringLiteral("x.txt")), Format::Sniff);
-    QCOMPARE(tables::sniffFormat("[Gems]\nRuby\tRare\t5 gp\n"), Format::Tsv);
-    QCOMPARE(tables::sniffFormat(" [ {\"results\": []} ]"), Format::Json);
-    QCOMPARE(tables::sniffFormat("# x\n\n|a|b|\n|-|-|\n"), Format::Markdown);
-    QCOMPARE(tables::sniffFormat("# comment\nRope,Common,1 gp\n"), Format::Csv);
     for (const QString &suffix : tables::tableFileSuffixes())
         QVERIFY(tables::formatOfPath(QStringLiteral("t.") + suffix) != Format::Sniff);
+}
+
+void TestFormats::sniffing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("tsv table heading") << QByteArray("[Gems]\nRuby\tRare\t5 gp\n") << "tsv";
+    QTest::newRow("json array") << QByteArray(" [ {\"results\": []} ]") << "json";
+    QTest::newRow("json object") << QByteArray("\n{\n  \"name\": \"Loot\"}") << "json";
+    QTest::newRow("tsv row opening with a reference") << QByteArray("{Gems} ring\tCommon\t1 gp\n") << "tsv";
+    QTest::newRow("csv row opening with a bracketed reference")
+        << QByteArray("[{Gems}] ring,Common,1 gp\nRope,Common,2 cp\n") << "csv";
+    QTest::newRow("markdown") << QByteArray("# x\n\n|a|b|\n|-|-|\n") << "md";
+    QTest::newRow("markdown, CRLF") << QByteArray("| Item | Cost |\r\n|---|---|\r\n| Rope | 1 cp |\r\n")
+                                    << "md";
+    QTest::newRow("markdown without outer pipes")
+        << QByteArray("Item | Cost\n--- | ---\nRope | 1 cp\n") << "md";
+    QTest::newRow("tsv line of dashes and a pipe")
+        << QByteArray("Rope\tCommon\t1 cp\n-\t|\t-\nLamp\tCommon\t2 cp\n") << "tsv";
+    QTest::newRow("csv after a comment") << QByteArray("# comment\nRope,Common,1 gp\n") << "csv";
+    QTest::newRow("csv, quoted line break in the first record")
+        << QByteArray("\"Rope,\nlong\",Common,1 cp\nLamp,Common,2 cp\n") << "csv";
+}
+
+void TestFormats::sniffing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, format);
+    QCOMPARE(tables::sniffFormat(bytes), *tables::formatNamed(format));
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
