@@ -20,16 +20,26 @@ enum class Role { Further, Item, Scarcity, Cost, Weight, Roll };
 
 Role roleNamed(QByteArrayView header)
 {
-    const QByteArray name = trimSpaces(header).toByteArray().toLower();
-    if (name == "item" || name == "name" || name == "result")
-        return Role::Item;
-    if (name == "scarcity" || name == "rarity")
-        return Role::Scarcity;
-    if (name == "cost" || name == "price" || name == "value")
-        return Role::Cost;
-    if (name == "weight" || name == "%" || name == "chance" || name == "odds" || name == "freq"
-        || name == "frequency" || name == "count")
-        return Role::Weight;
+    // The labels spreadsheets put over these columns, in the languages
+    // referees most often keep their tables in.
+    static const std::initializer_list<std::pair<const char16_t *, Role>> labels = {
+        {u"item", Role::Item},           {u"name", Role::Item},         {u"result", Role::Item},
+        {u"gegenstand", Role::Item},     {u"objet", Role::Item},        {u"nom", Role::Item},
+        {u"objeto", Role::Item},         {u"nombre", Role::Item},       {u"предмет", Role::Item},
+        {u"название", Role::Item},       {u"scarcity", Role::Scarcity}, {u"rarity", Role::Scarcity},
+        {u"seltenheit", Role::Scarcity}, {u"rareté", Role::Scarcity},   {u"rareza", Role::Scarcity},
+        {u"редкость", Role::Scarcity},   {u"cost", Role::Cost},         {u"price", Role::Cost},
+        {u"value", Role::Cost},          {u"preis", Role::Cost},        {u"kosten", Role::Cost},
+        {u"prix", Role::Cost},           {u"coût", Role::Cost},         {u"precio", Role::Cost},
+        {u"coste", Role::Cost},          {u"costo", Role::Cost},        {u"стоимость", Role::Cost},
+        {u"цена", Role::Cost},           {u"weight", Role::Weight},     {u"%", Role::Weight},
+        {u"chance", Role::Weight},       {u"odds", Role::Weight},       {u"freq", Role::Weight},
+        {u"frequency", Role::Weight},    {u"count", Role::Weight},
+    };
+    const QString name = QString::fromUtf8(trimSpaces(header)).toLower();
+    for (const auto &[label, role] : labels)
+        if (name == QStringView(label))
+            return role;
     return Role::Further;
 }
 
@@ -590,6 +600,36 @@ void addGridRows(const Grid &grid, TextFile &file)
                 weights = false;
         if (!weights)
             roles[std::size_t(w)] = Role::Further;
+    }
+
+    // Columns of no role of their own are joined to the item: say which,
+    // by their labels, or by number where they have none.
+    QStringList joined;
+    std::vector<std::size_t> unlabelled;
+    for (std::size_t c = 0; c < widest; ++c) {
+        if (c < roles.size() && roles[c] != Role::Further)
+            continue;
+        if (std::none_of(grid.rows.begin(), grid.rows.end(),
+                         [&](const Grid::Line &row) { return !cellOf(row, c).isEmpty(); }))
+            continue;
+        const QByteArrayView label =
+            grid.hasHeader && c < grid.header.size() ? trimSpaces(grid.header[c]) : "";
+        if (label.isEmpty())
+            unlabelled.push_back(c + 1);
+        joined << (label.isEmpty() ? QString::number(c + 1)
+                                   : QLatin1Char('\'') + QString::fromUtf8(label) + QLatin1Char('\''));
+    }
+    if (joined.size() == 1) {
+        notes.push_back(
+            {grid.line, QStringLiteral("column %1 joined to the item after \" \u2014 \"").arg(joined[0])});
+    } else if (!joined.isEmpty()) {
+        const bool run = unlabelled.size() == std::size_t(joined.size())
+            && unlabelled.back() - unlabelled.front() + 1 == unlabelled.size();
+        const QString last = joined.takeLast();
+        notes.push_back({grid.line,
+                         QStringLiteral("columns %1 joined to the item, each after \" \u2014 \"")
+                             .arg(run ? QStringLiteral("%1 to %2").arg(joined[0], last)
+                                      : joined.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last)});
     }
 
     TextTable table;

@@ -375,7 +375,18 @@ void TestFormats::inferredReadings_data()
         << QStringList{"Goblin \xE2\x80\x94 x||--|2", "Orc||--|2", "Troll \xE2\x80\x94 big||--|2"}
         << QStringList{"1: read as the header: labels over cells of another kind",
                        "1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
-                       "6"};
+                       "6",
+                       "1: column 'Notes' joined to the item after \" \xE2\x80\x94 \""};
+    QTest::newRow("labels in another language")
+        << "csv"
+        << QByteArray("\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82;\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0;"
+                      "Notiz\nRope;1 cp;x\nLamp;2 cp;y\n")
+        << QStringList{"Rope \xE2\x80\x94 x||1 cp|1", "Lamp \xE2\x80\x94 y||2 cp|1"}
+        << QStringList{"1: column 'Notiz' joined to the item after \" \xE2\x80\x94 \""};
+    QTest::newRow("header-less rows wider than item, scarcity, cost and weight")
+        << "csv" << QByteArray("a,Common,1 cp,3,x,y\nb,Rare,2 cp,1,,w\n")
+        << QStringList{"a \xE2\x80\x94 x \xE2\x80\x94 y|Common|1 cp|3", "b \xE2\x80\x94 w|Rare|2 cp|1"}
+        << QStringList{"1: columns 5 to 6 joined to the item, each after \" \xE2\x80\x94 \""};
     QTest::newRow("title row over the header")
         << "csv" << QByteArray("Encounter Chance,10,,\nMonster,d%,Notes\nRat,1-50,\nBat,51-00,\n")
         << QStringList{"Rat||--|50", "Bat||--|50"} << QStringList{"1: read as the title above the header"};
