@@ -1,6 +1,7 @@
 #include "export.h"
 
 #include "draw.h"
+#include "exact.h"
 #include "shape.h"
 
 #include <algorithm>
@@ -18,7 +19,158 @@ namespace {
 struct OutRow {
     int table, row; // row from 1
     std::uint64_t weight;
+    std::shared_ptr<const Row> chosen = {}; // the row with one option of each of its choices put in
 };
+
+inline constexpr std::uint64_t MaxChoiceRows = 10'000; // flat rows one row's choices may become
+inline constexpr Wide MaxTerm = Wide(1) << 63;         // fractions past it are too fine for whole weights
+
+Wide gcdOf(Wide a, Wide b)
+{
+    while (b) {
+        const Wide r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// A choice between options of plain text: a flat table holds it as one row
+// per option, with exact chances.
+bool flatChoice(const Node &node)
+{
+    return node.kind == Node::Kind::Choice
+        && std::all_of(node.bodies.begin(), node.bodies.end(), [](const std::vector<Part> &body) {
+               return std::all_of(body.begin(), body.end(),
+                                  [](const Part &p) { return p.kind == Part::Kind::Text; });
+           });
+}
+
+// field with option pick[k] put in for its k'th choice (k counted from
+// next), its texts joined: plain when nothing else is left in it.
+Field chosenField(const Book &book, const Field &field, const std::vector<std::size_t> &pick,
+                  std::size_t &next)
+{
+    if (field.isPlain())
+        return field;
+    Field out;
+    QByteArray text;
+    for (const Part &part : field.parts) {
+        if (part.kind == Part::Kind::Node && book.node(part).kind == Node::Kind::Choice) {
+            for (const Part &p : book.node(part).bodies[pick[next]])
+                text += p.text;
+            ++next;
+        } else if (part.kind == Part::Kind::Text) {
+            text += part.text;
+        } else {
+            if (!text.isEmpty())
+                out.parts.push_back({.kind = Part::Kind::Text, .text = text});
+            text.clear();
+            out.parts.push_back(part);
+        }
+    }
+    if (out.parts.empty())
+        out.text = text;
+    else if (!text.isEmpty())
+        out.parts.push_back({.kind = Part::Kind::Text, .text = text});
+    return out;
+}
+
+// Each row whose fields hold choices of plain options becomes one row per
+// option, or per combination of options where it holds several; the
+// weights of the table are scaled so that each row's chance is the row's
+// chance times its options' chances, exactly.
+bool expandChoices(const Book &book, std::vector<OutRow> &rows, QString &error)
+{
+    struct Flat {
+        OutRow row;
+        Wide numerator, denominator;
+    };
+    if (std::none_of(rows.begin(), rows.end(), [&](const OutRow &r) {
+            return book.tables()[std::size_t(r.table)].rows[std::size_t(r.row - 1)].language;
+        }))
+        return true; // weights as they are
+    std::vector<Flat> flat;
+    Wide common = 1;
+    for (const OutRow &r : rows) {
+        const Row &row = book.tables()[std::size_t(r.table)].rows[std::size_t(r.row - 1)];
+        std::vector<const Node *> choices;
+        for (const Field *f : {&row.item, &row.scarcity, &row.cost})
+            for (const Part &part : f->parts)
+                if (part.kind == Part::Kind::Node && book.node(part).kind == Node::Kind::Choice)
+                    choices.push_back(&book.node(part));
+        if (choices.empty()) {
+            flat.push_back({r, r.weight, 1});
+            continue;
+        }
+        std::uint64_t combinations = 1;
+        for (const Node *choice : choices)
+            combinations = std::min<std::uint64_t>(combinations * choice->bodies.size(), MaxChoiceRows + 1);
+        if (combinations > MaxChoiceRows) {
+            std::uint64_t all = 1;
+            for (const Node *choice : choices)
+                all = all > ~0ULL / choice->bodies.size() ? ~0ULL : all * choice->bodies.size();
+            error = QStringLiteral("line %1: '%2' makes %3 rows in a flat table, more than %4; export as tsv")
+                        .arg(row.line)
+                        .arg(QString::fromUtf8(sourceText(row.item)),
+                             all == ~0ULL ? QStringLiteral("too many") : QString::number(all))
+                        .arg(MaxChoiceRows);
+            return false;
+        }
+        std::vector<std::size_t> pick(choices.size(), 0);
+        for (std::uint64_t c = 0; c < combinations; ++c) {
+            Wide numerator = r.weight, denominator = 1;
+            for (std::size_t k = 0; k < choices.size(); ++k) {
+                numerator *= choices[k]->weights[pick[k]];
+                denominator *= choices[k]->totalWeight;
+                const Wide g = gcdOf(numerator, denominator);
+                numerator /= g;
+                denominator /= g;
+            }
+            common = common / gcdOf(common, denominator) * denominator;
+            if (numerator > MaxTerm || common > MaxTerm) {
+                error = QStringLiteral("line %1: the exact chances of the options of '%2' cannot be "
+                                       "written as whole weights; export as tsv")
+                            .arg(row.line)
+                            .arg(QString::fromUtf8(sourceText(row.item)));
+                return false;
+            }
+            auto chosen = std::make_shared<Row>(row);
+            std::size_t next = 0;
+            chosen->item = chosenField(book, row.item, pick, next);
+            chosen->scarcity = chosenField(book, row.scarcity, pick, next);
+            chosen->cost = chosenField(book, row.cost, pick, next);
+            flat.push_back({{r.table, r.row, 0, std::move(chosen)}, numerator, denominator});
+            // The next combination, the last choice turning fastest.
+            for (std::size_t k = choices.size(); k-- > 0;) {
+                if (++pick[k] < choices[k]->bodies.size())
+                    break;
+                pick[k] = 0;
+            }
+        }
+    }
+    // Whole weights in the smallest terms.
+    Wide divisor = 0;
+    for (const Flat &f : flat)
+        divisor = gcdOf(divisor, f.numerator * (common / f.denominator));
+    rows.clear();
+    for (Flat &f : flat) {
+        const Wide weight = f.numerator * (common / f.denominator) / divisor;
+        if (weight > MaxWeight) {
+            const Row &row = book.tables()[std::size_t(f.row.table)].rows[std::size_t(f.row.row - 1)];
+            error =
+                QStringLiteral("line %1: the exact chance of '%2' in a flat table needs a weight above %3; "
+                               "export as tsv")
+                    .arg(row.line)
+                    .arg(QString::fromUtf8(sourceText(row.item)))
+                    .arg(MaxWeight);
+            return false;
+        }
+        f.row.weight = std::uint64_t(weight);
+        rows.push_back(std::move(f.row));
+    }
+    return true;
+}
 
 // The rows a table is written with: its own, or, when some stand for rows
 // of other tables, every final row with its exact chance as its weight.
@@ -96,10 +248,10 @@ public:
                 for (const Field *f : {&row.item, &row.scarcity, &row.cost})
                     for (const Part &part : f->parts) {
                         if (part.kind == Part::Kind::Node) {
-                            if (m_format != Format::Tsv && m_format != Format::Sniff) {
-                                error = QStringLiteral("line %1: '{%2}' is a count, a choice, a variable, a "
-                                                       "condition or a roll a flat table cannot hold; "
-                                                       "export as tsv")
+                            if (flat() && !flatChoice(m_book->node(part))) {
+                                error = QStringLiteral("line %1: '{%2}' is a count, a variable, a condition, "
+                                                       "a roll, or a choice whose options roll, which a "
+                                                       "flat table cannot hold; export as tsv")
                                             .arg(row.line)
                                             .arg(QString::fromUtf8(part.text));
                                 return QByteArray();
@@ -149,6 +301,21 @@ public:
                     tableRows.push_back(std::move(more));
                 }
             }
+        // Choices of plain options become rows of their own. A table drawn
+        // without repeats would repeat an option's row no more, unlike the
+        // row it came from: it keeps its choices, and a flat file refuses it.
+        if (flat())
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const Table &table = m_book->tables()[std::size_t(order[k])];
+                if (table.noRepeats && m_format == Format::Json && table.language) {
+                    error = QStringLiteral("'%1' is drawn without repeats and has choices, which a flat "
+                                           "table cannot hold; export as tsv")
+                                .arg(table.name);
+                    return QByteArray();
+                }
+                if (!expandChoices(*m_book, tableRows[k], error))
+                    return QByteArray();
+            }
         // Names every reader takes back, none twice.
         QStringList used;
         for (const int t : order) {
@@ -170,8 +337,12 @@ public:
     }
 
 private:
+    bool flat() const { return m_format != Format::Tsv && m_format != Format::Sniff; }
+
     const Row &rowAt(const OutRow &r) const
     {
+        if (r.chosen)
+            return *r.chosen;
         return m_book->tables()[std::size_t(r.table)].rows[std::size_t(r.row - 1)];
     }
 

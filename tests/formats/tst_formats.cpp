@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "export.h"
 #include "formats.h"
+#include "outcomes.h"
 #include "tablerows.h"
 
 #include <QtTest>
@@ -71,6 +72,10 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void exportRefusesWhatAFormatCannotHold();
+    void flatChoices_data();
+    void flatChoices();
+    void flatChoicesRefused_data();
+    void flatChoicesRefused();
     void largeTotalsRoundTrip();
     void noReplacementRepeatsNoRowInABatch();
     void suffixesAndSniffing();
@@ -579,7 +584,9 @@ void TestFormats::roundTrip()
         }
         const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), Format::Sniff);
         QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("export")) + '\n' + written));
-        QCOMPARE(finalsOf(back.book, 0), finalsOf(original.book, t));
+        // A flat file holds a choice of plain options as a row for each.
+        QCOMPARE(testsupport::outcomes(back.book, 0, tables::sourceText),
+                 testsupport::outcomes(original.book, t, tables::sourceText));
         QCOMPARE(back.book->tables().front().noRepeats,
                  original.book->tables()[std::size_t(t)].noRepeats && format == u"json");
     }
@@ -612,6 +619,104 @@ void TestFormats::exportRefusesWhatAFormatCannotHold()
                         "| 01\xE2\x80\x93"
                         "05 | a | C | 1 gp |\n| 06\xE2\x80\x93"
                         "00 | b | C |  |\n"));
+}
+
+// A choice of plain options is written to a flat file as one row for each
+// option, or each combination of options, read back to the chance of each
+// worked out by hand: the row's chance as --check gives it times its options'.
+void TestFormats::flatChoices_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("outcomes");
+
+    QTest::newRow("one choice") << QByteArray(
+        "[Gems]\n{Garnet|Amethyst|Jade} of a deep colour\tRare\t100 gp\t1\nPearl\tRare\t50 gp\t2\n")
+                                << QStringList{"Amethyst of a deep colour|Rare|100 gp|1/9",
+                                               "Garnet of a deep colour|Rare|100 gp|1/9",
+                                               "Jade of a deep colour|Rare|100 gp|1/9",
+                                               "Pearl|Rare|50 gp|2/3"};
+    QTest::newRow("weighted, in every field")
+        << QByteArray("[Rings]\n{3:Gold|Silver} ring\t{Rare|Common}\t{5|10} gp\t1\nTin cup\t\t1 cp\t1\n")
+        << QStringList{
+               "Gold ring|Common|10 gp|3/32", "Gold ring|Common|5 gp|3/32",    "Gold ring|Rare|10 gp|3/32",
+               "Gold ring|Rare|5 gp|3/32",    "Silver ring|Common|10 gp|1/32", "Silver ring|Common|5 gp|1/32",
+               "Silver ring|Rare|10 gp|1/32", "Silver ring|Rare|5 gp|1/32",    "Tin cup||1 cp|1/2"};
+    QTest::newRow("through a row standing for a table")
+        << QByteArray("[Loot]\nRope\t\t1 sp\t1\n{Gems}\t\t\t1\n[Gems]\n{Opal|2:Jade}\tRare\t5 gp\t1\n"
+                      "Ruby\tRare\t9 gp\t2\n")
+        << QStringList{"Jade|Rare|5 gp|1/9", "Opal|Rare|5 gp|1/18", "Rope||1 sp|1/2", "Ruby|Rare|9 gp|1/3"};
+    QTest::newRow("escaped bars and braces, an empty option")
+        << QByteArray("[Odd]\nx{a\\|b|c\\{d|}y\t\t2 gp\t1\n")
+        << QStringList{"xa|by||2 gp|1/3", "xc\\{dy||2 gp|1/3", "xy||2 gp|1/3"};
+}
+
+void TestFormats::flatChoices()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, outcomes);
+    const tables::Loaded original = tables::parseBook(source, QStringLiteral("t"), Format::Tsv);
+    QVERIFY2(original.ok(), qPrintable(original.message(QStringLiteral("t"))));
+    QCOMPARE(testsupport::outcomes(original.book, 0, tables::sourceText), outcomes);
+    for (const Format format : {Format::Markdown, Format::Csv, Format::Json}) {
+        QString error;
+        const QByteArray written = tables::exportTable(original.book, 0, format, error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), format);
+        QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("back")) + '\n' + written));
+        QVERIFY(!back.book->tables().front().language);
+        QCOMPARE(finalsOf(back.book, 0), outcomes);
+    }
+}
+
+// What a flat table cannot hold with exact chances is refused, naming the row.
+void TestFormats::flatChoicesRefused_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+
+    const QString cannot =
+        QStringLiteral("is a count, a variable, a condition, a roll, or a choice whose options "
+                       "roll, which a flat table cannot hold; export as tsv");
+    QTest::newRow("dice in a choice")
+        << QByteArray("x\tC\t1 gp\nA {a|{1d4} gp}\tC\t1 gp\n") << "line 2: '{a|{1d4} gp}' " + cannot;
+    QTest::newRow("a table in a choice")
+        << QByteArray("x\tC\t1 gp\n{a|{Gems}}\tC\t1 gp\n[Gems]\nJade\tC\t1 gp\n")
+        << "line 2: '{a|{Gems}}' " + cannot;
+    QTest::newRow("a choice in a choice")
+        << QByteArray("x\tC\t1 gp\n{a|{b|c}}\tC\t1 gp\n") << "line 2: '{a|{b|c}}' " + cannot;
+    QTest::newRow("a count") << QByteArray("x\tC\t1 gp\n{2 Gems}\tC\t1 gp\n[Gems]\nJade\tC\t1 gp\n")
+                             << "line 2: '{2 Gems}' " + cannot;
+    QTest::newRow("a variable") << QByteArray("x\tC\t1 gp\n{$m=a|b} and {$m}\tC\t1 gp\n")
+                                << "line 2: '{$m=a|b}' " + cannot;
+    QTest::newRow("a condition") << QByteArray("{set $d=1d20}{if $d >= 18: a|b}\tC\t1 gp\n")
+                                 << "line 1: '{set $d=1d20}' " + cannot;
+    QTest::newRow("too many combinations")
+        << QByteArray(
+               "x\tC\t1 "
+               "gp\n{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}\tC\t1 gp\n")
+        << QStringLiteral(
+               "line 2: '{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}{a|b|c|d|e|f|g}' "
+               "makes 16807 rows in a flat table, more than 10000; export as tsv");
+    QTest::newRow("weights too fine")
+        << QByteArray("{999983:a|1:b}\tC\t1 gp\n{999979:c|1:d}\tC\t1 gp\n")
+        << QStringLiteral("line 1: the exact chance of '{999983:a|1:b}' in a flat table needs a weight above "
+                          "1000000; export as tsv");
+}
+
+void TestFormats::flatChoicesRefused()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+    const tables::Loaded original = tables::parseBook(source, QStringLiteral("t"), Format::Tsv);
+    QVERIFY2(original.ok(), qPrintable(original.message(QStringLiteral("t"))));
+    for (const Format format : {Format::Markdown, Format::Csv, Format::Json}) {
+        QString why;
+        QVERIFY(tables::exportTable(original.book, 0, format, why).isEmpty());
+        QCOMPARE(why, error);
+    }
+    QString why;
+    QVERIFY(!tables::exportTable(original.book, 0, Format::Tsv, why).isEmpty());
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 void TestFormats::largeTotalsRoundTrip()

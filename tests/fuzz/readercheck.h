@@ -2,7 +2,7 @@
 // every input: a refusal is on one of the file's lines and gives no book;
 // an accepted file gives tables with rows and weights in range, and its
 // first table written out in the same format reads back to the same
-// chances.
+// chances, each option of a choice as a row of its own.
 #pragma once
 
 #include "book.h"
@@ -10,6 +10,7 @@
 #include "export.h"
 #include "formats.h"
 #include "fuzzcheck.h"
+#include "outcomes.h"
 
 #include <QStringList>
 
@@ -27,17 +28,12 @@ inline QByteArray shape(const tables::Field &field)
     return tables::sourceText(unnamed);
 }
 
+// Every result of the first table with its chance, a choice of plain
+// options ({a|b}) counted once for each option: a flat export writes a row
+// for each.
 inline QStringList finals(const std::shared_ptr<const tables::Book> &book)
 {
-    const tables::Draw draw(book, 0);
-    QStringList out;
-    for (const tables::FinalRow &f : draw.finalsOf(0)) {
-        const tables::Row &r = book->tables()[std::size_t(f.table)].rows[std::size_t(f.row - 1)];
-        out << QString::fromUtf8(shape(r.item) + '|' + shape(r.scarcity) + '|' + shape(r.cost) + '|'
-                                 + f.chance.text());
-    }
-    out.sort();
-    return out;
+    return testsupport::outcomes(book, 0, shape);
 }
 
 inline void checkReader(const QByteArray &bytes, tables::Format format)
