@@ -1,6 +1,9 @@
 // Virtual-tabletop roll tables in JSON: one table object or an array of
 // them, each with a formula and results that cover ranges of it. Read by a
 // small parser of its own so every result keeps the line it is on.
+#include "draw.h"
+#include "exact.h"
+#include "language.h"
 #include "readers.h"
 #include "shape.h"
 
@@ -11,6 +14,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <numeric>
+#include <set>
 
 namespace tables {
 namespace {
@@ -24,6 +30,7 @@ struct Value {
     std::vector<QByteArray> keys; // Object: names and values in order
     std::vector<Value> values;
     int line = 0;
+    qsizetype offset = 0; // of its first byte in the file
     const Value *field(const char *name) const
     {
         for (std::size_t k = 0; k < keys.size(); ++k)
@@ -79,6 +86,7 @@ private:
             return fail(QStringLiteral("not a roll table: nested more than 64 deep"));
         skipSpace();
         out.line = line;
+        out.offset = m_at;
         if (m_at == m_text.size())
             return fail(QStringLiteral("not JSON: the text ends inside a value"));
         switch (m_text[m_at]) {
@@ -310,8 +318,9 @@ QByteArray inlineRoll(QByteArrayView inside)
 
 // A result's text as the table language reads it: HTML reduced to its
 // text, @UUID[...]{Label} to Label, braces and backslashes literal, and
-// inline rolls [[1d6]] and [[/r 2d4+1]] as {1d6} and {2d4+1}.
-QByteArray resultText(QByteArrayView html)
+// inline rolls [[1d6]] and [[/r 2d4+1]] as {1d6} and {2d4+1}. An inline
+// roll out of range ([[1d2000000]]) sets why, quoting it as written.
+QByteArray resultText(QByteArrayView html, QString &why)
 {
     QByteArray text = html.toByteArray();
     if (text.contains('@')) {
@@ -348,6 +357,14 @@ QByteArray resultText(QByteArrayView html)
             if (close < 0)
                 break;
             const QByteArray dice = inlineRoll(QByteArrayView(text).sliced(open + 2, close - open - 2));
+            DiceExpr expr;
+            QString diceWhy;
+            if (!dice.isEmpty())
+                parseDiceExpr(dice, expr, diceWhy, [](QByteArrayView) { return -1; });
+            if (!diceWhy.isEmpty() && why.isEmpty())
+                why =
+                    QStringLiteral("the inline roll '%1': %2")
+                        .arg(QString::fromUtf8(QByteArrayView(text).sliced(open, close + 2 - open)), diceWhy);
             if (dice.isEmpty()) {
                 rolled += QByteArrayView(text).sliced(from, close + 2 - from);
             } else {
@@ -365,6 +382,265 @@ QByteArray resultText(QByteArrayView html)
     return result.replace('\x01', '{').replace('\x02', '}');
 }
 
+// How messages name a result: its place in "results" and the start of its
+// text, and in a file of one line the byte it starts at, since every
+// result there is on line 1.
+QString resultLabel(std::size_t index, QByteArrayView text, qsizetype offset, bool oneLine)
+{
+    QString label = QStringLiteral("results[%1]").arg(index);
+    // The text as the file writes it: a roll as [[1d6]], a brace without its backslash.
+    QByteArray written;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            written += text[++i];
+        else if (text[i] == '{' || text[i] == '}')
+            written += text[i] == '{' ? "[[" : "]]";
+        else
+            written += text[i];
+    }
+    QString shown = QString::fromUtf8(written).simplified();
+    if (shown.size() > 40) {
+        const qsizetype cut = shown.at(38).isHighSurrogate() ? 38 : 39;
+        shown = shown.first(cut) + QChar(0x2026);
+    }
+    if (!shown.isEmpty())
+        label += QStringLiteral(" \"%1\"").arg(shown);
+    if (oneLine)
+        label += QStringLiteral(" at byte %1").arg(offset);
+    return label;
+}
+
+// A result read, before it becomes rows.
+struct ReadResult {
+    TextRow row;
+    qint64 low = 0, high = 0; // its range, for a table read by its formula
+    QString label;            // as messages name it
+};
+
+// A chance as --check writes it: "7/20 (35.00%)".
+QString chanceText(std::uint64_t ways, std::uint64_t outOf)
+{
+    const Exact exact = Exact::of(ways, outOf);
+    Chance chance;
+    chance.numerator = static_cast<unsigned long long>(exact.numerator);
+    chance.denominator = static_cast<unsigned long long>(exact.denominator);
+    chance.value = static_cast<long double>(ways) / static_cast<long double>(outOf);
+    return QString::fromUtf8(exact.text() + " (" + chance.percent() + ')');
+}
+
+// A table drawn by its formula, as the tabletop draws it: the formula is
+// rolled and every result whose range holds the number is drawn; a number
+// that no result holds is rolled again. So a result weighs by the ways its
+// own numbers come up, the numbers that several results hold draw them
+// together (one row that is a count of every row of a table of their own,
+// so a draw gives them all as rows), and the numbers of no result weigh
+// nothing. file.tables[main] is the table, its rows still to come; the
+// tables of results drawn together follow it. Notes say what the file
+// leaves to the tabletop.
+bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextFile &file, std::size_t main,
+                   const QString &fileName, int &faultLine, QString &fault)
+{
+    const QString dieName = die.text;
+    std::vector<std::uint64_t> below; // the die's ways summed up to each number
+    if (!die.ways.empty()) {
+        below.assign(die.ways.size() + 1, 0);
+        std::partial_sum(die.ways.begin(), die.ways.end(), below.begin() + 1);
+    }
+    const auto waysIn = [&](qint64 low, qint64 high) {
+        return below.empty()
+            ? std::uint64_t(high - low + 1)
+            : below[std::size_t(high - die.lowest + 1)] - below[std::size_t(low - die.lowest)];
+    };
+    std::vector<TableNote> notes;
+    // Where each result starts and ends on the die, past its ends cut off.
+    std::vector<std::pair<qint64, std::size_t>> starts, ends;
+    std::vector<qint64> points{die.lowest, die.highest + 1};
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const ReadResult &r = results[i];
+        const qint64 low = std::max(r.low, die.lowest), high = std::min(r.high, die.highest);
+        if (low > high) {
+            notes.push_back({r.row.line,
+                             QStringLiteral("%1 covers %2, which %3 never shows: never drawn")
+                                 .arg(r.label, numberList({{r.low, r.high}}), dieName)});
+            continue;
+        }
+        if (low != r.low || high != r.high)
+            notes.push_back({r.row.line,
+                             QStringLiteral("%1 covers %2, past %3's %4 to %5: drawn on %6")
+                                 .arg(r.label, numberList({{r.low, r.high}}), dieName)
+                                 .arg(die.lowest)
+                                 .arg(die.highest)
+                                 .arg(numberList({{low, high}}))});
+        starts.emplace_back(low, i);
+        ends.emplace_back(high + 1, i);
+        points.push_back(low);
+        points.push_back(high + 1);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::sort(ends.begin(), ends.end());
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+
+    std::size_t rowsSoFar = 0;
+    for (const TextTable &t : file.tables)
+        rowsSoFar += t.rows.size();
+    // Each stretch of numbers between two points is held by the same results.
+    std::vector<std::uint64_t> own(results.size(), 0); // the ways only this result is drawn
+    struct Together {
+        std::vector<std::size_t> members;
+        std::uint64_t ways = 0;
+        std::vector<std::pair<qint64, qint64>> runs;
+    };
+    std::vector<Together> together;
+    std::map<std::vector<std::size_t>, std::size_t> togetherIndex;
+    std::vector<std::pair<qint64, qint64>> missing;
+    std::uint64_t missingWays = 0, missingNumbers = 0, covered = 0;
+    std::size_t rowsTogether = 0;
+    std::set<std::size_t> holding;
+    std::size_t s = 0, e = 0;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const qint64 low = points[k], high = points[k + 1] - 1;
+        if (low > die.highest)
+            break;
+        while (e < ends.size() && ends[e].first <= low)
+            holding.erase(ends[e++].second);
+        while (s < starts.size() && starts[s].first <= low)
+            holding.insert(starts[s++].second);
+        const std::uint64_t ways = waysIn(low, high);
+        const auto addRun = [&](std::vector<std::pair<qint64, qint64>> &runs) {
+            if (!runs.empty() && runs.back().second == low - 1)
+                runs.back().second = high;
+            else
+                runs.emplace_back(low, high);
+        };
+        if (holding.empty()) {
+            addRun(missing);
+            missingWays += ways;
+            missingNumbers += std::uint64_t(high - low + 1);
+            continue;
+        }
+        covered += ways;
+        if (holding.size() == 1) {
+            own[*holding.begin()] += ways;
+            continue;
+        }
+        std::vector<std::size_t> members(holding.begin(), holding.end());
+        if (members.size() > std::size_t(MaxCount)) {
+            faultLine = results[members[MaxCount]].row.line;
+            fault = QStringLiteral("number %1 of %2 is in %3 results; at most %4 are drawn together")
+                        .arg(low)
+                        .arg(dieName)
+                        .arg(members.size())
+                        .arg(MaxCount);
+            return false;
+        }
+        auto [at, added] = togetherIndex.try_emplace(std::move(members), together.size());
+        if (added) {
+            together.push_back({at->first, 0, {}});
+            rowsTogether += at->first.size();
+            if (rowsSoFar + results.size() + together.size() + rowsTogether > std::size_t(MaxTableRows)) {
+                faultLine = results[at->first.front()].row.line;
+                fault = QStringLiteral("more than 1000000 rows, with the results drawn together");
+                return false;
+            }
+        }
+        Together &t = together[at->second];
+        t.ways += ways;
+        addRun(t.runs);
+    }
+    if (covered == 0) {
+        faultLine = file.tables[main].line;
+        fault = QStringLiteral("no result holds a number %1 can show (%2 to %3)")
+                    .arg(dieName)
+                    .arg(die.lowest)
+                    .arg(die.highest);
+        return false;
+    }
+    if (!missing.empty())
+        notes.push_back(
+            {file.tables[main].line,
+             QStringLiteral("%1 %2 of %3 (%4) %5 in no result: rolled again, as the tabletop does "
+                            "(%6 of its %7 ways)")
+                 .arg(missingNumbers)
+                 .arg(missingNumbers == 1 ? QStringLiteral("number") : QStringLiteral("numbers"), dieName,
+                      numberList(missing), missingNumbers == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                 .arg(missingWays)
+                 .arg(die.outcomes())});
+
+    // The rows: each result on its own numbers, in the file's order, then
+    // the results drawn together, by their first number.
+    std::vector<std::uint64_t> ways;
+    std::vector<TextRow> &rows = file.tables[main].rows;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (own[i] > 0) {
+            rows.push_back(results[i].row);
+            ways.push_back(own[i]);
+        }
+    QString base = file.tables[main].name.isEmpty() ? fileName : file.tables[main].name;
+    base.remove(QRegularExpression(QStringLiteral("[{}|\\\\]")));
+    for (const Together &t : together) {
+        QStringList indexes, labels;
+        for (const std::size_t i : t.members) {
+            indexes << QString::number(i);
+            labels << results[i].label;
+        }
+        TextTable helper;
+        helper.name = uniqueName(
+            file, QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))), fileName);
+        helper.line = results[t.members.front()].row.line;
+        for (const std::size_t i : t.members) {
+            helper.rows.push_back(results[i].row);
+            helper.rows.back().weight = 1;
+        }
+        helper.notes.push_back({helper.line,
+                                QStringLiteral("%1, drawn together on %2 of %3")
+                                    .arg(labels.join(QStringLiteral(" and ")), numberList(t.runs), dieName)});
+        TextRow row;
+        row.line = helper.line;
+        row.item = QStringLiteral("{%1 unique %2}").arg(t.members.size()).arg(helper.name).toUtf8();
+        file.tables[main].rows.push_back(std::move(row));
+        ways.push_back(t.ways);
+        notes.push_back(
+            {helper.line,
+             QStringLiteral("%1 drawn together on %2 of %3, as the rows of [%4]")
+                 .arg(labels.join(QStringLiteral(" and ")), numberList(t.runs), dieName, helper.name)});
+        file.tables.push_back(std::move(helper));
+    }
+    // With results drawn together, each result's own chance of being drawn.
+    if (!together.empty()) {
+        std::vector<std::uint64_t> drawn = own;
+        for (const Together &t : together)
+            for (const std::size_t i : t.members)
+                drawn[i] += t.ways;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            if (drawn[i] > 0)
+                notes.push_back({results[i].row.line,
+                                 QStringLiteral("%1 is drawn with chance %2")
+                                     .arg(results[i].label, chanceText(drawn[i], covered))});
+    }
+    // Exact weights, in lowest terms only when a row would pass the largest weight.
+    std::uint64_t common = 0;
+    for (const std::uint64_t w : ways)
+        common = std::gcd(common, w);
+    const bool reduce = std::any_of(ways.begin(), ways.end(), [](std::uint64_t w) { return w > MaxWeight; });
+    TextTable &table = file.tables[main];
+    for (std::size_t r = 0; r < ways.size(); ++r) {
+        const std::uint64_t w = reduce ? ways[r] / common : ways[r];
+        if (w > MaxWeight) {
+            faultLine = table.rows[r].line;
+            fault =
+                QStringLiteral("a row comes up in %1 of the %2 ways %3 can fall; a weight stops at 1000000")
+                    .arg(ways[r])
+                    .arg(die.outcomes())
+                    .arg(dieName);
+            return false;
+        }
+        table.rows[r].weight = std::uint32_t(w);
+    }
+    table.notes.insert(table.notes.end(), notes.begin(), notes.end());
+    return true;
+}
+
 } // namespace
 
 TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
@@ -378,6 +654,8 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
     Value root;
     if (!parser.parseDocument(root))
         return refusal(parser.line, parser.error);
+    // In a file of one line, messages name results and bytes rather than lines.
+    const bool oneLine = !text.chopped(text.endsWith('\n') ? 1 : 0).contains('\n');
     std::vector<const Value *> objects;
     if (root.type == Value::Type::Object)
         objects.push_back(&root);
@@ -394,6 +672,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
     QString tableName;
     const auto readTable = [&](const Value *object, int &faultLine, QString &fault) {
         tableName.clear();
+        QString nameWhy; // a roll in a table's name is text all the same
         const auto refuse = [&](int at, const QString &reason) {
             faultLine = at;
             fault = reason;
@@ -401,11 +680,12 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
         };
         const Value *results = object->type == Value::Type::Object ? object->field("results") : nullptr;
         const Value *nameValue = object->type == Value::Type::Object ? object->field("name") : nullptr;
-        tableName = uniqueName(file,
-                               nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
-                                   QString::fromUtf8(resultText(nameValue->string)).remove(QLatin1Char('\\')))
-                                                                                   : QString(),
-                               fileName);
+        tableName = uniqueName(
+            file,
+            nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
+                QString::fromUtf8(resultText(nameValue->string, nameWhy)).remove(QLatin1Char('\\')))
+                                                                : QString(),
+            fileName);
         if (!results || results->type != Value::Type::Array)
             return refuse(object->line, QStringLiteral("not a roll table: no \"results\" list"));
         const Value *formulaValue = object->field("formula");
@@ -418,38 +698,20 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                           QStringLiteral("formula '%1' is not one of NdM, NdM+K, NdM-K or d%")
                               .arg(QString::fromUtf8(formula)));
 
-        Grid grid;
-        grid.line = object->line;
-        grid.hasHeader = true;
-        grid.formula = true;
-        grid.name = tableName;
         bool ranges = true;
         qint64 lowest = std::numeric_limits<qint64>::max(), highest = 0;
-        for (const Value &result : results->items) {
+        std::vector<ReadResult> read;
+        read.reserve(results->items.size());
+        for (std::size_t index = 0; index < results->items.size(); ++index) {
+            const Value &result = results->items[index];
             if (result.type != Value::Type::Object)
-                return refuse(result.line, QStringLiteral("a result that is not an object"));
-            const Value *range = result.field("range");
-            const bool whole = range && range->type == Value::Type::Array && range->items.size() == 2
-                && std::all_of(range->items.begin(), range->items.end(), [](const Value &v) {
-                                   return v.type == Value::Type::Number && v.number == std::floor(v.number)
-                                       && std::abs(v.number) < 1e9;
-                               });
-            ranges = ranges && whole;
-            if (whole) {
-                lowest = std::min(lowest, qint64(range->items[0].number));
-                highest = std::max(highest, qint64(range->items[1].number));
-            }
-        }
-        // Without a formula, ranges from 1 are read as on a die of the highest.
-        if (formula.isEmpty() && ranges && lowest == 1)
-            formula = "1d" + QByteArray::number(highest);
-        const bool byRange = !formula.isEmpty() && ranges;
-        grid.header = byRange ? std::vector<QByteArray>{formula, "Item", "Scarcity", "Cost"}
-                              : std::vector<QByteArray>{"Item", "Scarcity", "Cost", "Weight"};
-        for (const Value &result : results->items) {
+                return refuse(result.line,
+                              QStringLiteral("%1 is not an object")
+                                  .arg(resultLabel(index, {}, result.offset, oneLine)));
+            QString rollWhy;
             const auto string = [&](const char *name) {
                 const Value *v = result.field(name);
-                return v && v->type == Value::Type::String ? resultText(v->string) : QByteArray();
+                return v && v->type == Value::Type::String ? resultText(v->string, rollWhy) : QByteArray();
             };
             QByteArray item = string("text");
             if (item.trimmed().isEmpty()) {
@@ -458,43 +720,98 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                 item = name.isEmpty() || description.isEmpty() ? name + description
                                                                : name + " \xE2\x80\x94 " + description;
             }
+            const QString bare = resultLabel(index, {}, result.offset, oneLine);
+            if (!rollWhy.isEmpty())
+                return refuse(result.line, QStringLiteral("%1: %2").arg(bare, rollWhy));
             if (const QString why = cleanCell(item); !why.isEmpty())
-                return refuse(result.line, why);
+                return refuse(result.line, QStringLiteral("%1: %2").arg(bare, why));
             if (item.isEmpty())
-                return refuse(result.line, QStringLiteral("the result has no text, name or description"));
+                return refuse(result.line, QStringLiteral("%1 has no text, name or description").arg(bare));
+            ReadResult &r = read.emplace_back();
+            r.label = resultLabel(index, item, result.offset, oneLine);
+            r.row.item = std::move(item);
+            r.row.line = result.line;
             // Scarcity and cost, as this program writes them, ride in the
             // result's flags, where a virtual tabletop keeps a module's data.
-            QByteArray scarcity, cost;
             if (const Value *flags = result.field("flags"); flags && flags->type == Value::Type::Object)
                 if (const Value *own = flags->field("oddmentor"); own && own->type == Value::Type::Object)
-                    for (auto [key, to] : {std::pair{"scarcity", &scarcity}, std::pair{"cost", &cost}})
+                    for (auto [key, to] :
+                         {std::pair{"scarcity", &r.row.scarcity}, std::pair{"cost", &r.row.cost}})
                         if (const Value *v = own->field(key); v && v->type == Value::Type::String) {
-                            *to = resultText(v->string);
+                            *to = resultText(v->string, rollWhy);
+                            if (!rollWhy.isEmpty())
+                                return refuse(v->line, QStringLiteral("%1: %2").arg(r.label, rollWhy));
                             if (const QString why = cleanCell(*to); !why.isEmpty())
-                                return refuse(v->line, why);
+                                return refuse(v->line, QStringLiteral("%1: %2").arg(r.label, why));
                         }
-            Grid::Line row;
-            row.line = result.line;
-            if (byRange) {
-                const Value *range = result.field("range");
-                row.cells = {QByteArray::number(qint64(range->items[0].number)) + '-'
-                                 + QByteArray::number(qint64(range->items[1].number)),
-                             item, scarcity, cost};
-            } else {
-                const Value *weight = result.field("weight");
-                double w = weight && weight->type == Value::Type::Number ? weight->number : 1;
-                if (w != std::floor(w) || w < 1 || w > MaxWeight)
+            const Value *range = result.field("range");
+            const bool whole = range && range->type == Value::Type::Array && range->items.size() == 2
+                && std::all_of(range->items.begin(), range->items.end(), [](const Value &v) {
+                                   return v.type == Value::Type::Number && v.number == std::floor(v.number)
+                                       && std::abs(v.number) < 1e9;
+                               });
+            ranges = ranges && whole;
+            if (whole) {
+                r.low = qint64(range->items[0].number);
+                r.high = qint64(range->items[1].number);
+                if (r.low > r.high)
                     return refuse(result.line,
-                                  QStringLiteral("weight %1 is not a whole number from 1 to 1000000").arg(w));
-                row.cells = {item, scarcity, cost, QByteArray::number(qint64(w))};
+                                  QStringLiteral("%1: the range %2 to %3 runs backwards")
+                                      .arg(r.label)
+                                      .arg(r.low)
+                                      .arg(r.high));
+                lowest = std::min(lowest, r.low);
+                highest = std::max(highest, r.high);
             }
-            grid.rows.push_back(std::move(row));
+            const Value *weight = result.field("weight");
+            const double w = weight && weight->type == Value::Type::Number ? weight->number : 1;
+            r.row.weight = w == std::floor(w) && w >= 1 && w <= MaxWeight ? std::uint32_t(w) : 0;
         }
-        const std::size_t before = file.tables.size();
-        addGrid(grid, file);
-        if (file.tables.size() > before)
-            file.tables.back().noRepeats =
-                replacement && replacement->type == Value::Type::Bool && !replacement->boolean;
+        if (read.empty())
+            return refuse(object->line,
+                          tableName.isEmpty() ? QStringLiteral("the table has no results")
+                                              : QStringLiteral("table '%1' has no results").arg(tableName));
+        TextTable table;
+        table.name = tableName;
+        table.line = object->line;
+        table.noRepeats = replacement && replacement->type == Value::Type::Bool && !replacement->boolean;
+        // Without a formula, ranges from 1 are read as on a die of the highest.
+        if (formula.isEmpty() && ranges && lowest == 1) {
+            formula = "1d" + QByteArray::number(highest);
+            table.notes.push_back({object->line,
+                                   QStringLiteral("no formula: read as %1 from the ranges %2")
+                                       .arg(QString::fromUtf8(formula), numberList({{1, highest}}))});
+        }
+        if (!formula.isEmpty() && ranges) {
+            const std::optional<Die> die = parseDie(QString::fromUtf8(formula), false);
+            if (!die)
+                return refuse(formulaValue ? formulaValue->line : object->line,
+                              QStringLiteral("formula '%1' has more outcomes than can be weighed exactly")
+                                  .arg(QString::fromUtf8(formula)));
+            const std::size_t main = file.tables.size();
+            file.tables.push_back(std::move(table));
+            if (!readByFormula(*die, read, file, main, fileName, faultLine, fault)) {
+                file.tables.resize(main);
+                return false;
+            }
+            return true;
+        }
+        std::size_t rowsSoFar = 0;
+        for (const TextTable &t : file.tables)
+            rowsSoFar += t.rows.size();
+        if (rowsSoFar + read.size() > std::size_t(MaxTableRows))
+            return refuse(object->line, QStringLiteral("more than 1000000 rows"));
+        for (std::size_t index = 0; index < read.size(); ++index) {
+            if (read[index].row.weight == 0) {
+                const Value *weight = results->items[index].field("weight");
+                return refuse(read[index].row.line,
+                              QStringLiteral("%1: weight %2 is not a whole number from 1 to 1000000")
+                                  .arg(read[index].label)
+                                  .arg(weight->number));
+            }
+            table.rows.push_back(std::move(read[index].row));
+        }
+        file.tables.push_back(std::move(table));
         return true;
     };
     for (const Value *object : objects) {

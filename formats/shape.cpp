@@ -128,24 +128,6 @@ bool rollRanges(QByteArrayView cell, bool hundred, std::vector<std::pair<qint64,
     return !out.empty();
 }
 
-// Runs of numbers as a message gives them: "12", "12 and 13",
-// "12, 13 and 20", a run of three or more as "12 to 19".
-QString numberList(const std::vector<std::pair<qint64, qint64>> &runs)
-{
-    QStringList pieces;
-    for (const auto &[low, high] : runs) {
-        if (high - low >= 2)
-            pieces << QStringLiteral("%1 to %2").arg(low).arg(high);
-        else
-            for (qint64 n = low; n <= high; ++n)
-                pieces << QString::number(n);
-    }
-    if (pieces.size() == 1)
-        return pieces.front();
-    const QString last = pieces.takeLast();
-    return pieces.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
 // An open end of a roll column: "2 or less", "≤ 2", "12+", "12 or more",
 // "≥ 12". Returns -1 for a low end, 1 for a high one, 0 for none.
 int openEnd(QByteArrayView cell, qint64 &number)
@@ -293,6 +275,22 @@ TextFile refusal(int line, const QString &reason)
     TextFile file;
     refuse(file, line, reason);
     return file;
+}
+
+QString numberList(const std::vector<std::pair<qint64, qint64>> &runs)
+{
+    QStringList pieces;
+    for (const auto &[low, high] : runs) {
+        if (high - low >= 2)
+            pieces << QStringLiteral("%1 to %2").arg(low).arg(high);
+        else
+            for (qint64 n = low; n <= high; ++n)
+                pieces << QString::number(n);
+    }
+    if (pieces.size() == 1)
+        return pieces.front();
+    const QString last = pieces.takeLast();
+    return pieces.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 std::uint64_t Die::outcomes() const

@@ -12,12 +12,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tables {
 
 // A file refused on line (0 for the whole file) for reason.
 TextFile refusal(int line, const QString &reason);
+
+// Runs of numbers as a message gives them: "12", "12 and 13",
+// "12, 13 and 20", a run of three or more as "12 to 19".
+QString numberList(const std::vector<std::pair<qint64, qint64>> &runs);
 
 // A die as a roll header or a roll-table formula names it: NdM, NdM+K,
 // NdM-K, d% and d66 (two d6 read as tens and units).

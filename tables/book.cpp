@@ -122,14 +122,15 @@ struct BookBuilder {
             return digitsOf.size() > 9 ? limit + 1 : digitsOf.toLongLong();
         };
         const qint64 n = count.isEmpty() ? 1 : number(count, 100);
-        const qint64 m = number(sides, 1000);
+        const qint64 m = number(sides, MaxSides);
         const qint64 k = operand.isEmpty() ? 0 : number(operand, 1'000'000);
         if (n < 1 || n > 100)
             why = QStringLiteral("'%1' rolls %2 %3; roll 1 to 100")
                       .arg(shown, count, n == 1 ? QStringLiteral("die") : QStringLiteral("dice"));
-        else if (m < 2 || m > 1000)
-            why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to 1000")
-                      .arg(shown, sides, m == 1 ? QStringLiteral("side") : QStringLiteral("sides"));
+        else if (m < 2 || m > MaxSides)
+            why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to %4")
+                      .arg(shown, sides, m == 1 ? QStringLiteral("side") : QStringLiteral("sides"))
+                      .arg(MaxSides);
         else if (k > 1'000'000)
             why = QStringLiteral("'%1' adds or multiplies by %2; the number may be 0 to 1000000")
                       .arg(shown, operand);

@@ -132,14 +132,15 @@ struct Reader {
                           .arg(shown)
                           .arg(count)
                           .arg(count == 1 ? QStringLiteral("die") : QStringLiteral("dice"));
-            else if (sides < 2 || sides > 1000)
-                why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to 1000")
+            else if (sides < 2 || sides > MaxSides)
+                why = QStringLiteral("'%1' has dice of %2 %3; dice have 2 to %4")
                           .arg(shown)
                           .arg(sides)
-                          .arg(sides == 1 ? QStringLiteral("side") : QStringLiteral("sides"));
+                          .arg(sides == 1 ? QStringLiteral("side") : QStringLiteral("sides"))
+                          .arg(MaxSides);
         }
         step.count = int(std::clamp<std::int64_t>(count, 1, 100));
-        step.sides = int(std::clamp<std::int64_t>(sides, 2, 1000));
+        step.sides = int(std::clamp<std::int64_t>(sides, 2, MaxSides));
         step.keep = int(std::clamp<std::int64_t>(keep, 1, step.count));
         expr.steps.push_back(step);
         at = s;
@@ -229,6 +230,16 @@ bool diceCounts(const DiceExpr::Step &step, qint64 &budget, Distribution &out)
         total *= Wide(m);
     }
     const std::size_t most = std::size_t(keep) * std::size_t(m) + 1;
+    // The whole work is known before any is done: a die of a million sides
+    // must not fill the memory before the budget says no.
+    Wide work = 0;
+    if (keep == n)
+        for (int d = 2; d <= n; ++d)
+            work += Wide(d) * Wide(m) * Wide(m);
+    else
+        work += Wide(m) * Wide(n) * Wide(n) * Wide(most);
+    if (work > Wide(std::max<qint64>(budget, 0)))
+        return false;
     std::vector<Wide> counts;
     if (keep == n) {
         // Every die kept: one die at a time.

@@ -34,6 +34,11 @@ struct DiceExpr {
 // never overflow.
 inline constexpr std::int64_t MaxNumber = 1'000'000'000'000'000;
 
+// The most sides a die may have: a virtual tabletop's inline rolls go to
+// [[1d10000]] and beyond; a price filter that cannot weigh such a die
+// within its budget says so.
+inline constexpr int MaxSides = 1'000'000;
+
 // Reads the longest dice expression at the start of text. Returns the bytes
 // it takes (0 when text does not start with one); sets why for one that is
 // out of range (101d6, 2d1, 4d6kh5). variable gives the index of a named

@@ -264,6 +264,10 @@ struct Weigher {
                 // Working out the totals takes count windows over each of
                 // up to count * sides totals: that is work too.
                 work += qint64(part.count) * part.count * part.sides / 4;
+                if (work > MaxFilterWork) {
+                    tooMuchWork = true; // before the totals of a die too big to weigh are worked out
+                    return {};
+                }
                 const std::vector<double> &totals = diceTotals(part.count, part.sides);
                 piece.reserve(totals.size());
                 for (std::size_t s = std::size_t(part.count); s < totals.size(); ++s) {

@@ -211,6 +211,10 @@ void TestCommandLine::initTestCase()
         path(QStringLiteral("hoard.tsv")),
         "[Hoard]\n{2d6 Gems}\n{set $n=1d6}{if $n >= 5: Gold|Copper} ring\tCommon\t{if $n >= 5: 10 gp|1 sp}\n"
         "[Gems]\nGarnet\tUncommon\t50 gp\nOpal\tRare\t100 gp\nPearl\tRare\t{1d4*10} gp\n");
+    writeFile(path(QStringLiteral("surge.json")),
+              "{\"name\": \"Surge\", \"formula\": \"1d8\", \"results\": [\n"
+              "{\"text\": \"Sparks\", \"range\": [1, 4]},\n{\"text\": \"Glow\", \"range\": [3, 5]},\n"
+              "{\"text\": \"Frogs\", \"range\": [7, 9]}]}\n");
     writeFile(path(QStringLiteral("cycle.tsv")),
               "[Treasure]\n{Gems}\tCommon\t1 cp\n[Gems]\n{treasure}\t\t\n");
 }
@@ -1079,6 +1083,42 @@ void TestCommandLine::checkShowsEveryChance_data()
            "  line 5: 1/3 (33.33%)  Garnet | Uncommon | 50 gp\n"
            "  line 6: 1/3 (33.33%)  Opal | Rare | 100 gp\n"
            "  line 7: 1/3 (33.33%)  Pearl | Rare | {1d4*10} gp\n";
+    // A roll table as the tabletop draws it: 6 is rolled again, 7 and 8
+    // (9 is past the die) are Frogs, and 3 and 4 draw Sparks and Glow
+    // together: 2 + 2 of the 7 numbers for Sparks, 2 + 1 for Glow.
+    QTest::newRow("a roll table drawing results together")
+        << QStringList{"@/surge.json"}
+        << "[Surge] line 4: results[2] \"Frogs\" covers 7 to 9, past 1d8's 1 to 8: drawn on 7 and 8\n"
+           "[Surge] line 1: 1 number of 1d8 (6) is in no result: rolled again, as the tabletop does (1 of "
+           "its 8 "
+           "ways)\n"
+           "[Surge] line 2: results[0] \"Sparks\" and results[1] \"Glow\" drawn together on 3 and 4 of 1d8, "
+           "as "
+           "the rows of [Surge (results 0 + 1)]\n"
+           "[Surge] line 2: results[0] \"Sparks\" is drawn with chance 4/7 (57.14%)\n"
+           "[Surge] line 3: results[1] \"Glow\" is drawn with chance 3/7 (42.86%)\n"
+           "[Surge] line 4: results[2] \"Frogs\" is drawn with chance 2/7 (28.57%)\n"
+           "[Surge] line 1: 4 rows, total weight 7\n"
+           "  line 2: 2/7 (28.57%)  Sparks |  | --\n"
+           "  line 3: 1/7 (14.29%)  Glow |  | --\n"
+           "  line 4: 2/7 (28.57%)  Frogs |  | --\n"
+           "  line 2: 2/7 (28.57%)  {2 unique Surge (results 0 + 1)} (stands for that many whole rows of "
+           "[Surge "
+           "(results 0 + 1)])\n"
+           "  line 2 {2 unique Surge (results 0 + 1)}: reached 2/7 (28.57%) per roll; count 2: 1 (100%); "
+           "mean 2\n"
+           "  expected number per roll of each row:\n"
+           "    line 2: 2/7 (28.57%)  Sparks |  | --\n"
+           "    line 3: 1/7 (14.29%)  Glow |  | --\n"
+           "    line 4: 2/7 (28.57%)  Frogs |  | --\n"
+           "    line 2: 2/7 (28.57%)  Sparks |  | --\n"
+           "    line 3: 2/7 (28.57%)  Glow |  | --\n"
+           "[Surge (results 0 + 1)] line 2: results[0] \"Sparks\" and results[1] \"Glow\", drawn together on "
+           "3 "
+           "and 4 of 1d8\n"
+           "[Surge (results 0 + 1)] line 2: 2 rows, total weight 2\n"
+           "  line 2: 1/2 (50.00%)  Sparks |  | --\n"
+           "  line 3: 1/2 (50.00%)  Glow |  | --\n";
 }
 
 void TestCommandLine::checkShowsEveryChance()

@@ -11,6 +11,10 @@
 
 #include <QtTest>
 
+#include <map>
+#include <numeric>
+#include <random>
+
 namespace {
 
 using tables::Format;
@@ -67,6 +71,7 @@ private slots:
     void inferredReadings_data();
     void inferredReadings();
     void twoDiceWeighAsTheirOutcomes();
+    void tabletopDrawsExactly();
     void quotedTextRoundTrip_data();
     void quotedTextRoundTrip();
     void roundTrip_data();
@@ -178,6 +183,11 @@ void TestFormats::reads_data()
         << QByteArray(
                "{\"name\":\"One\",\"formula\":\"1d1\",\"results\":[{\"text\":\"Only\",\"range\":[1,1]}]}")
         << QStringList{"One"} << QStringList{"Only||--|1"};
+    QTest::newRow("json inline rolls of many sides")
+        << "json"
+        << QByteArray("{\"formula\":\"1d2\",\"results\":[{\"text\":\"[[1d10000]] ft\",\"range\":[1,1]},"
+                      "{\"text\":\"[[/r 2d1000000+5]] gp\",\"range\":[2,2]}]}")
+        << QStringList{"table"} << QStringList{"{1d10000} ft||--|1", "{2d1000000+5} gp||--|1"};
     QTest::newRow("json weights without a formula")
         << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
         << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
@@ -265,14 +275,26 @@ void TestFormats::refusals_data()
     QTest::newRow("json bad formula") << "json" << QByteArray("{\n\"formula\": \"1d6*2\",\n\"results\": []}")
                                       << 2 << "formula '1d6*2' is not one of NdM";
     QTest::newRow("json not json") << "json" << QByteArray("{\n\"results\": [\n{,}]}") << 3 << "not JSON";
-    QTest::newRow("json range gap")
+    QTest::newRow("json range backwards")
         << "json"
         << QByteArray("{\"formula\": \"1d10\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 4]},\n"
-                      "{\"text\": \"b\", \"range\": [7, 10]}]}")
-        << 1 << "numbers 5 and 6 of 1d10 are in no row";
+                      "{\"text\": \"b\", \"range\": [10, 5]}]}")
+        << 3 << "results[1] \"b\": the range 10 to 5 runs backwards";
+    // A file of one line: the result by its place, its text and its byte.
+    QTest::newRow("json one line names the result and its byte")
+        << "json"
+        << QByteArray("{\"formula\": \"1d10\", \"results\": [{\"text\": \"a\", \"range\": [1, 4]}, "
+                      "{\"text\": \"b\", \"range\": [10, 5]}]}\n")
+        << 1 << "results[1] \"b\" at byte 64: the range 10 to 5 runs backwards";
+    QTest::newRow("json an inline roll out of range, quoted as written")
+        << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\"},\n{\"text\": \"b [[/r 1d2000000]]\"}]}")
+        << 3
+        << "results[1]: the inline roll '[[/r 1d2000000]]': '1d2000000' has dice of 2000000 sides; dice have "
+           "2 "
+           "to 1000000";
     QTest::newRow("json empty result")
         << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\"},\n{\"text\": \"\"}]}") << 3
-        << "the result has no text";
+        << "results[1] has no text, name or description";
 }
 
 void TestFormats::refusals()
@@ -345,7 +367,7 @@ void TestFormats::oneBadTableCostsOnlyItself_data()
                       "{\"name\": \"Four\", \"results\": [{\"text\": \"c\"}]}]")
         << QStringList{"One", "Four"}
         << QStringList{"Two:2: formula 'zz' is not one of NdM, NdM+K, NdM-K or d%",
-                       "Three:3: the result has no text, name or description"};
+                       "Three:3: results[1] has no text, name or description"};
 }
 
 void TestFormats::oneBadTableCostsOnlyItself()
@@ -484,6 +506,49 @@ void TestFormats::inferredReadings_data()
     QTest::newRow("header-less words stay rows")
         << "csv" << QByteArray("Sword,Rare\nAxe,Common\n")
         << QStringList{"Sword|Rare|--|1", "Axe|Common|--|1"} << QStringList{};
+    // Roll tables as the tabletop draws them: a number no result holds is
+    // rolled again, and a number two results hold draws them both.
+    QTest::newRow("json formula wider than its ranges")
+        << "json"
+        << QByteArray("{\"formula\": \"1d101\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 30]},\n"
+                      "{\"text\": \"b\", \"range\": [31, 100]}]}")
+        << QStringList{"a||--|30", "b||--|70"}
+        << QStringList{"1: 1 number of 1d101 (101) is in no result: rolled again, as the tabletop does (1 of "
+                       "its 101 ways)"};
+    QTest::newRow("json gaps on two dice weigh their ways")
+        << "json"
+        << QByteArray("{\"formula\": \"2d4\", \"results\": [\n{\"text\": \"a\", \"range\": [3, 4]},\n"
+                      "{\"text\": \"b\", \"range\": [6, 7]}]}")
+        << QStringList{"a||--|5", "b||--|5"}
+        << QStringList{
+               "1: 3 numbers of 2d4 (2, 5 and 8) are in no result: rolled again, as the tabletop does "
+               "(6 of its 16 ways)"};
+    QTest::newRow("json results sharing numbers are drawn together")
+        << "json"
+        << QByteArray("{\"formula\": \"1d6\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 4]},\n"
+                      "{\"text\": \"b\", \"range\": [3, 5]},\n{\"text\": \"c\", \"range\": [6, 6]}]}")
+        << QStringList{"a||--|2", "b||--|1", "c||--|1", "{2 unique table (results 0 + 1)}||--|2"}
+        << QStringList{"2: results[0] \"a\" and results[1] \"b\" drawn together on 3 and 4 of 1d6, as the "
+                       "rows of [table (results 0 + 1)]",
+                       "2: results[0] \"a\" is drawn with chance 2/3 (66.67%)",
+                       "3: results[1] \"b\" is drawn with chance 1/2 (50.00%)",
+                       "4: results[2] \"c\" is drawn with chance 1/6 (16.67%)"};
+    QTest::newRow("json without a formula")
+        << "json"
+        << QByteArray("{\"formula\": \"\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 2]},\n"
+                      "{\"text\": \"b\", \"range\": [4, 8]}]}")
+        << QStringList{"a||--|2", "b||--|5"}
+        << QStringList{
+               "1: no formula: read as 1d8 from the ranges 1 to 8",
+               "1: 1 number of 1d8 (3) is in no result: rolled again, as the tabletop does (1 of its 8 "
+               "ways)"};
+    QTest::newRow("json results past the formula")
+        << "json"
+        << QByteArray("{\"formula\": \"1d4\", \"results\": [\n{\"text\": \"a\", \"range\": [1, 2]},\n"
+                      "{\"text\": \"b\", \"range\": [3, 6]},\n{\"text\": \"c\", \"range\": [7, 8]}]}")
+        << QStringList{"a||--|2", "b||--|2"}
+        << QStringList{"3: results[1] \"b\" covers 3 to 6, past 1d4's 1 to 4: drawn on 3 and 4",
+                       "4: results[2] \"c\" covers 7 and 8, which 1d4 never shows: never drawn"};
 }
 
 void TestFormats::inferredReadings()
@@ -518,6 +583,86 @@ void TestFormats::twoDiceWeighAsTheirOutcomes()
     for (int n = 2; n <= 12; ++n)
         QCOMPARE(rows[std::size_t(n - 2)].weight, ways[std::size_t(n)]);
     QCOMPARE(loaded.book->tables().front().weights.totalWeight(), 36u);
+}
+
+// Roll tables drawn as the tabletop draws them, against every outcome of
+// the dice counted one by one: each set of results drawn together comes up
+// in the ways of the numbers that draw exactly that set, among the ways of
+// the numbers that draw any; a number no result holds is rolled again.
+void TestFormats::tabletopDrawsExactly()
+{
+    std::mt19937 random(25);
+    const std::pair<int, int> dice[] = {{1, 6}, {1, 10}, {2, 4}, {3, 3}, {1, 20}};
+    for (int round = 0; round < 400; ++round) {
+        const auto [count, sides] = dice[round % 5];
+        const int lowest = count, highest = count * sides;
+        std::map<int, quint64> ways; // of each total, every face of every die rolled
+        std::vector<int> faces(std::size_t(count), 1);
+        for (bool more = true; more;) {
+            ++ways[std::accumulate(faces.begin(), faces.end(), 0)];
+            more = false;
+            for (int &face : faces) {
+                if (face < sides) {
+                    ++face;
+                    more = true;
+                    break;
+                }
+                face = 1;
+            }
+        }
+        QByteArray json = "{\"formula\": \"" + QByteArray::number(count) + 'd' + QByteArray::number(sides)
+            + "\", \"results\": [";
+        std::vector<std::pair<int, int>> ranges;
+        for (int r = 0, results = 1 + int(random() % 5); r < results; ++r) {
+            const int low = lowest - 2 + int(random() % unsigned(highest - lowest + 5));
+            ranges.emplace_back(low, low + int(random() % 6));
+            json += QByteArray(r ? ",\n" : "\n") + "{\"text\": \"r" + QByteArray::number(r)
+                + "\", \"range\": [" + QByteArray::number(low) + ", "
+                + QByteArray::number(ranges.back().second) + "]}";
+        }
+        json += "]}";
+        std::map<QString, quint64> expected;
+        quint64 covered = 0;
+        for (const auto &[n, w] : ways) {
+            QStringList drawn;
+            for (std::size_t r = 0; r < ranges.size(); ++r)
+                if (ranges[r].first <= n && n <= ranges[r].second)
+                    drawn << QStringLiteral("r%1").arg(r);
+            if (!drawn.isEmpty()) {
+                expected[drawn.join(QLatin1Char('+'))] += w;
+                covered += w;
+            }
+        }
+        const tables::Loaded loaded = tables::parseBook(json, QStringLiteral("t"), Format::Json);
+        if (covered == 0) {
+            QVERIFY2(!loaded.ok() && loaded.error.contains(QLatin1String("no result holds a number")), json);
+            continue;
+        }
+        QVERIFY2(loaded.ok(), qPrintable(loaded.error + '\n' + json));
+        const tables::Book &book = *loaded.book;
+        const tables::Table &table = book.tables().front();
+        std::map<QString, quint64> weights;
+        for (const tables::Row &row : table.rows) {
+            QStringList drawn;
+            if (row.severalRows) {
+                // Every row of the results' own table, each once.
+                const tables::Node &node = book.node(row.item.parts[0]);
+                const tables::Table &together = book.tables()[std::size_t(node.table)];
+                QVERIFY(node.unique && node.number.isOneNumber());
+                QCOMPARE(node.number.steps[0].value, std::int64_t(together.rows.size()));
+                for (const tables::Row &r : together.rows)
+                    drawn << QString::fromUtf8(r.item.text);
+            } else {
+                drawn << QString::fromUtf8(row.item.text);
+            }
+            weights[drawn.join(QLatin1Char('+'))] += row.weight;
+        }
+        QCOMPARE(weights.size(), expected.size());
+        for (const auto &[drawn, w] : expected) {
+            QVERIFY2(weights.count(drawn), qPrintable(drawn + '\n' + json));
+            QCOMPARE(weights[drawn] * covered, w * table.weights.totalWeight());
+        }
+    }
 }
 
 // A text in quotes, as a list or a spreadsheet holds it, written out and

@@ -126,9 +126,13 @@ void TestBook::load_data()
                              << "rolls 0 dice; roll 1 to 100";
     QTest::newRow("101 dice") << QByteArray("{101d6}\tCommon\t1 cp\n") << QString() << 1 << "roll 1 to 100";
     QTest::newRow("one side") << QByteArray("{d1}\tCommon\t1 cp\n") << QString() << 1
-                              << "dice have 2 to 1000";
-    QTest::newRow("1001 sides") << QByteArray("{d1001}\tCommon\t1 cp\n") << QString() << 1
-                                << "dice have 2 to 1000";
+                              << "dice have 2 to 1000000";
+    QTest::newRow("a million sides") << QByteArray("{d1000000} and {2d1000000+1d6}\tCommon\t1 cp\n")
+                                     << "shop:1" << 0 << QString();
+    QTest::newRow("1000001 sides") << QByteArray("{d1000001}\tCommon\t1 cp\n") << QString() << 1
+                                   << "dice have 2 to 1000000";
+    QTest::newRow("1000001 sides in a sum")
+        << QByteArray("{2d6+d1000001}\tCommon\t1 cp\n") << QString() << 1 << "dice have 2 to 1000000";
     QTest::newRow("huge count") << QByteArray("{99999999999999999999d6}\tCommon\t1 cp\n") << QString() << 1
                                 << "roll 1 to 100";
     QTest::newRow("operand too big") << QByteArray("{d6*1000001}\tCommon\t1 cp\n") << QString() << 1
