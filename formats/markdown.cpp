@@ -396,7 +396,16 @@ void Reader::endTable()
     grid.line = tableLine;
     for (Grid::Line &row : grid.rows)
         row.line = tableLine + row.line + 1;
-    grid.name = uniqueName(file, heading, fileName);
+    // A caption right above the table ("Table: Food, Drink", as documents
+    // converted for print write it) names the table rather than the heading.
+    QString caption;
+    if (proseLastLine > 0 && proseLastLine >= tableLine - 2) {
+        const qsizetype from = prose.lastIndexOf('\n') + 1;
+        const QByteArrayView last = QByteArrayView(prose).sliced(from);
+        if (last.startsWith("Table:") || last.startsWith("table:"))
+            caption = tableNameFrom(QString::fromUtf8(last.sliced(6)));
+    }
+    grid.name = uniqueName(file, caption.isEmpty() ? heading : caption, fileName);
     if (!cellFault.isEmpty()) {
         // A cell that cannot be read costs its table alone.
         file.refused.push_back({grid.name, cellFaultLine, cellFault});

@@ -87,6 +87,12 @@ void TestMarkdown::shapes_data()
     QTest::newRow("template headings name no table")
         << QByteArray("# `=this.file.name`\n| Item |\n|---|\n| a |\n\n## {{title}}\n| Item |\n|---|\n| b |\n")
         << QStringList{"t: a|1", "t 2: b|1"};
+    QTest::newRow("captions above the tables name them")
+        << QByteArray(
+               "### Food, Drink, and Lodging\n\nPrices.\n\nTable: Food, Drink\n\n| Item | Cost |\n|---|---|\n"
+               "| Ale | 4 CP |\n\nTable: d6 Inns\n| # | Item |\n|---|---|\n| 1-5 | Poor |\n| 6 | Fine |\n\n"
+               "Table: far above\n\nText between.\n\n| Item |\n|---|\n| Rope |\n")
+        << QStringList{"Food, Drink: Ale|1", "Inns: Poor|5, Fine|1", "Food, Drink, and Lodging: Rope|1"};
     QTest::newRow("d% leads a heading")
         << QByteArray("## d% Loot\n| d% | Item |\n|---|---|\n| 1-00 | Coin |\n")
         << QStringList{"Loot: Coin|100"};
