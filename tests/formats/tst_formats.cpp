@@ -406,8 +406,9 @@ void TestFormats::inferredReadings_data()
                        "1: column 'Notes' joined to the item after \" \xE2\x80\x94 \""};
     QTest::newRow("labels in another language")
         << "csv"
-        << QByteArray("\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82;\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0;"
-                      "Notiz\nRope;1 cp;x\nLamp;2 cp;y\n")
+        << QByteArray(
+               "\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82;\xD0\xA6\xD0\xB5\xD0\xBD\xD0\xB0;"
+               "Notiz\nRope;1 cp;x\nLamp;2 cp;y\n")
         << QStringList{"Rope \xE2\x80\x94 x||1 cp|1", "Lamp \xE2\x80\x94 y||2 cp|1"}
         << QStringList{"1: column 'Notiz' joined to the item after \" \xE2\x80\x94 \""};
     QTest::newRow("header-less rows wider than item, scarcity, cost and weight")
