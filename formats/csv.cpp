@@ -146,6 +146,14 @@ QByteArray csvAsUtf8(const QByteArray &bytes, QString &error)
     return decoded.toUtf8();
 }
 
+bool formulaBehindQuotes(QByteArrayView cell)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell[i] == '\'')
+        ++i;
+    return i < cell.size() && std::strchr("=+-@\t\r", cell[i]);
+}
+
 TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
 {
     QString charset;
@@ -198,6 +206,8 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
         Grid::Line row{std::move(record.cells), record.line};
         int line = record.line; // a quoted cell may run over several
         for (QByteArray &cell : row.cells) {
+            if (cell.startsWith('\'') && formulaBehindQuotes(cell))
+                cell.remove(0, 1); // the quote a spreadsheet, or an export, put before a formula
             int breaks = 0;
             if (const QString why = cleanCell(cell, &breaks); !why.isEmpty())
                 return refusal(line + breaks, why);
@@ -222,8 +232,10 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     bool byKinds = false;
     // A title a sheet shows above its header ("Treasure;;;", "Encounter
     // Chance,10,,") is no row: one or two cells over a header of more. Its
-    // text names the table.
-    if (filled(lines[0]) <= 2 && !isHeaderRow(lines[0].cells, lines, 1, byKinds)) {
+    // text names the table. A record of a single cell over a header, as an
+    // export writes the table's name, is a title whatever it says ("Cost").
+    const bool lone = lines[0].cells.size() == 1;
+    if (filled(lines[0]) <= 2 && (lone || !isHeaderRow(lines[0].cells, lines, 1, byKinds))) {
         const auto header =
             std::find_if(lines.begin() + 1, lines.end(), [&](const Grid::Line &r) { return filled(r) > 0; });
         const std::size_t h = std::size_t(header - lines.begin());
@@ -231,8 +243,9 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
             && isHeaderRow(header->cells, lines, h + 1, byKinds)) {
             const QByteArray &words = *std::find_if(lines[0].cells.begin(), lines[0].cells.end(),
                                                     [](const QByteArray &c) { return !c.isEmpty(); });
-            if (std::any_of(words.begin(), words.end(),
-                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            if (lone || std::any_of(words.begin(), words.end(), [](char c) {
+                    return std::isalpha(static_cast<unsigned char>(c));
+                }))
                 title = tableNameFrom(QString::fromUtf8(words));
             titleLine = lines[0].line;
             start = h;

@@ -2,6 +2,7 @@
 
 #include "draw.h"
 #include "exact.h"
+#include "readers.h"
 #include "shape.h"
 
 #include <algorithm>
@@ -209,24 +210,34 @@ bool rowsOf(const std::shared_ptr<const Book> &book, int t, std::vector<OutRow> 
     return true;
 }
 
-// A name the reader takes back as it is: no leading roll, no character a
-// heading would read as formatting ('_' only where it joins two words, as
-// in snake_case), and for a [Name] line only letters, digits, spaces, '-'
-// and '_'.
+// A name the reader takes back as it is: no leading roll; for a [Name]
+// line what isNameCharacter() takes; for a Markdown heading and a roll
+// table's name no brace, backslash or '=' (a template's or a highlight's);
+// a CSV title cell holds anything. Characters left out become spaces.
 QString writableName(const QString &name, Format format)
 {
     QString out;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        const bool joins = c == QLatin1Char('_') && i > 0 && i + 1 < name.size()
-            && name[i - 1].isLetterOrNumber() && name[i + 1].isLetterOrNumber();
-        const bool kept = format == Format::Tsv
-            ? c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_')
-            : !QStringLiteral("*`[]<>&{}\\|#~=").contains(c) && (c != QLatin1Char('_') || joins);
+    for (const QChar c : name) {
+        const bool kept = format == Format::Tsv || format == Format::Sniff ? isNameCharacter(c)
+            : format == Format::Csv                                        ? true
+                                    : !QStringView(u"{}\\=").contains(c);
         out += kept ? c : QLatin1Char(' ');
     }
     out = tableNameFrom(out.simplified());
     return out.isEmpty() ? QStringLiteral("Table") : out;
+}
+
+// A name in a Markdown heading: every character Markdown could read as
+// formatting escaped with a backslash.
+QByteArray headingText(const QString &name)
+{
+    QByteArray out;
+    for (const char c : name.toUtf8()) {
+        if (c && std::strchr("`*_[]<>#~|!&", c))
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 class Writer {
@@ -316,8 +327,22 @@ public:
                 if (!expandChoices(*m_book, tableRows[k], error))
                     return QByteArray();
             }
-        // Names every reader takes back, none twice.
+        // Names every reader takes back, none twice. A built-in table keeps
+        // its short name unless one of the file's tables has it (in any
+        // case), and then goes by its number, which no table of the file
+        // may then have: read back, a name is the file's table first.
         QStringList used;
+        std::set<int> builtIns;
+        for (const std::vector<OutRow> &written : tableRows)
+            for (const OutRow &r : written) {
+                const Row &row = rowAt(r);
+                for (const Field *f : {&row.item, &row.scarcity, &row.cost})
+                    for (const Part &part : f->parts)
+                        if (part.kind == Part::Kind::Table && part.table >= m_book->fileTableCount())
+                            builtIns.insert(m_book->tables()[std::size_t(part.table)].category);
+            }
+        for (const int category : builtIns)
+            used << QString::number(category);
         for (const int t : order) {
             QString name = writableName(m_book->tables()[std::size_t(t)].name, m_format);
             for (int n = 2; used.contains(nameKey(name)); ++n)
@@ -326,6 +351,9 @@ public:
             used << nameKey(name);
             m_names[t] = name;
         }
+        for (const int category : builtIns)
+            m_builtIns[category] =
+                used.contains(nameKey(shortName(category))) ? QString::number(category) : shortName(category);
         QByteArray out;
         for (std::size_t k = 0; k < order.size(); ++k)
             writeTable(out, order[k], tableRows[k], k == 0);
@@ -357,7 +385,7 @@ private:
             if (part.kind == Part::Kind::Table)
                 part.text = (part.table < m_book->fileTableCount()
                                  ? m_names.at(part.table)
-                                 : shortName(m_book->tables()[std::size_t(part.table)].category))
+                                 : m_builtIns.at(m_book->tables()[std::size_t(part.table)].category))
                                 .toUtf8();
         return sourceText(renamed);
     }
@@ -390,6 +418,8 @@ private:
             }
             if (!json && (c == '{' || inBraces)) {
                 inBraces = c != '}';
+                if (c == '|')
+                    out += '\\'; // a bar in a table's name, which would end the cell
                 out += c;
                 continue;
             }
@@ -453,11 +483,14 @@ private:
         return '"' + QByteArray(text).replace("\"", "\"\"") + '"';
     }
 
+    // A cell a spreadsheet would run as a formula gets a quote before it,
+    // which it shows as text and the reader takes off again.
     static QByteArray csvCell(const QByteArray &text)
     {
-        if (!text.contains(',') && !text.contains('"') && !text.contains(';') && !text.contains('\n'))
-            return text;
-        return '"' + QByteArray(text).replace("\"", "\"\"") + '"';
+        const QByteArray cell = formulaBehindQuotes(text) ? '\'' + text : text;
+        if (!cell.contains(',') && !cell.contains('"') && !cell.contains(';') && !cell.contains('\n'))
+            return cell;
+        return '"' + QByteArray(cell).replace("\"", "\"\"") + '"';
     }
 
     // The roll a Markdown table is headed by, for a total weight a die has.
@@ -514,7 +547,7 @@ private:
             break;
         case Format::Markdown: {
             const int sides = dieFor(total);
-            out += (first ? "## " : "\n## ") + name + "\n\n";
+            out += (first ? "## " : "\n## ") + headingText(m_names.at(t)) + "\n\n";
             out += sides
                 ? "| d" + QByteArray::number(sides) + " | Item | Scarcity | Cost |\n|---|---|---|---|\n"
                 : QByteArray("| Item | Scarcity | Cost | Weight |\n|---|---|---|---|\n");
@@ -536,7 +569,9 @@ private:
             break;
         }
         case Format::Csv:
-            out += "Item,Scarcity,Cost,Weight\n";
+            // A byte-order mark, so that a spreadsheet reads the text as
+            // UTF-8; the name as a title of one cell above the header.
+            out += "\xEF\xBB\xBF" + csvCell(name) + "\nItem,Scarcity,Cost,Weight\n";
             for (const OutRow &r : rows) {
                 cells(r, item, scarcity, cost);
                 out += csvCell(item) + ',' + csvCell(scarcity) + ',' + csvCell(cost) + ','
@@ -548,7 +583,7 @@ private:
             // A die has two sides at least: a table of one row goes by its weight.
             const QByteArray formula = total > 1 ? "1d" + QByteArray::number(total) : QByteArray();
             out += "{\n  \"name\": ";
-            appendJsonString(out, name);
+            appendJsonString(out, literal(name, true));
             out += ",\n  \"formula\": \"" + formula + "\",\n  \"replacement\": ";
             out += table.noRepeats ? "false" : "true";
             out += ",\n  \"results\": [\n";
@@ -586,8 +621,9 @@ private:
 
     std::shared_ptr<const Book> m_book;
     Format m_format;
-    std::map<int, QString> m_names;
-    QString m_error; // the first row the format cannot hold
+    std::map<int, QString> m_names;    // the file's tables by index
+    std::map<int, QString> m_builtIns; // the built-in tables by category
+    QString m_error;                   // the first row the format cannot hold
 };
 
 } // namespace

@@ -30,6 +30,12 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName);
 // and column of the first byte that is none of them.
 QByteArray csvAsUtf8(const QByteArray &bytes, QString &error);
 
+// Whether a spreadsheet would run a CSV cell as a formula once its leading
+// quotes are gone: it begins with '=', '+', '-', '@', a tab or a carriage
+// return. A CSV export puts one "'" before such a cell ("'=1+2", "''=x" for
+// a cell "'=x"), and the reader takes one off again.
+bool formulaBehindQuotes(QByteArrayView cell);
+
 // CSV records as cells, RFC 4180: quoted fields, doubled quotes, separators
 // and line breaks inside quotes. line is where each record starts.
 struct CsvRecord {

@@ -132,12 +132,14 @@ Format sniffFormat(QByteArrayView bytes)
     const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 64 * 1024));
     if (hasPipeTable(head))
         return Format::Markdown;
-    // The first line that is neither blank nor a comment: tabs make it a
-    // .tsv, a comma or semicolon without tabs a CSV, when most lines hold as
-    // many of them (a title row may hold more) or one quotes a field: the
-    // sentences of a list hold commas anywhere. A first field in quotes may
-    // hold line breaks: its record runs on until the quotes close.
+    // The first line that is neither blank nor a comment (nor a title of
+    // one cell above a header of three or more): tabs make it a .tsv, a
+    // comma or semicolon without tabs a CSV, when most lines hold as many of
+    // them (a title row may hold more) or one quotes a field: the sentences
+    // of a list hold commas anywhere. A first field in quotes may hold line
+    // breaks: its record runs on until the quotes close.
     char separator = 0;
+    bool title = false;              // a first line of one cell, as a CSV export's title
     std::map<qsizetype, int> counts; // separators in a line: how many lines
     int lines = 0;
     QByteArray open; // a first record whose quotes are still open
@@ -158,9 +160,16 @@ Format sniffFormat(QByteArrayView bytes)
         if (line.isEmpty() || line == "\r" || (separator == 0 && line.startsWith('#')))
             continue;
         if (separator == 0) {
-            if (line.contains('\t') || !(line.contains(',') || line.contains(';')))
+            if (line.contains('\t') || (title && !(line.contains(',') || line.contains(';'))))
                 return Format::Tsv;
+            if (!(line.contains(',') || line.contains(';'))) {
+                title = true; // the next line decides
+                continue;
+            }
             separator = line.count(',') >= line.count(';') ? ',' : ';';
+            // Below a title, a header of three columns or more.
+            if (title && line.count(separator) < 2)
+                return Format::Tsv;
         }
         if (line.contains('"'))
             return Format::Csv;

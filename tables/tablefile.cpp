@@ -64,11 +64,10 @@ QString tableName(QByteArrayView content, QString &error)
         return QString();
     const QString name = QString::fromUtf8(line.sliced(1, line.size() - 2)).trimmed();
     for (const QChar c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char(' ') && c != QLatin1Char('-')
-            && c != QLatin1Char('_')) {
-            error =
-                QStringLiteral("'%1' is not a table name: a name holds letters, digits, spaces, '-' and '_'")
-                    .arg(QString::fromUtf8(line));
+        if (!isNameCharacter(c)) {
+            error = QStringLiteral("'%1' is not a table name: a name holds letters, digits, spaces and "
+                                   "- _ : & | ( ) ' , . ! ?")
+                        .arg(QString::fromUtf8(line));
             return QString();
         }
     if (name.isEmpty())
@@ -127,6 +126,14 @@ TextFile failure(int line, const QString &reason)
 }
 
 } // namespace
+
+// Punctuation that table names take: what names of published tables hold
+// ("Loot: Gems & Jewels (Hoard)"), none of it what a brace reads as a roll
+// or a variable.
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || QStringView(u" -_:&|()',.!?").contains(c);
+}
 
 std::uint32_t parseWeight(QByteArrayView text)
 {

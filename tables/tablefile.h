@@ -67,6 +67,10 @@ QByteArray keptBytes(QByteArray bytes);
 // A field without the spaces around it: editing noise, not part of the text.
 QByteArrayView trimSpaces(QByteArrayView field);
 
+// Whether a [Name] line's name may hold c: a letter, a digit, a space or
+// one of - _ : & | ( ) ' , . ! ?
+bool isNameCharacter(QChar c);
+
 // A weight: a whole number from 1 to MaxWeight in plain decimal digits,
 // leading zeros allowed; 0 otherwise.
 std::uint32_t parseWeight(QByteArrayView text);

@@ -7,6 +7,7 @@
 #include "export.h"
 #include "formats.h"
 #include "outcomes.h"
+#include "readers.h"
 #include "tablerows.h"
 
 #include <QtTest>
@@ -81,6 +82,8 @@ private slots:
     void flatChoices();
     void flatChoicesRefused_data();
     void flatChoicesRefused();
+    void exportKeepsNamesTextAndReferences_data();
+    void exportKeepsNamesTextAndReferences();
     void largeTotalsRoundTrip();
     void noReplacementRepeatsNoRowInABatch();
     void suffixesAndSniffing();
@@ -863,6 +866,125 @@ void TestFormats::flatChoicesRefused()
     QString why;
     QVERIFY(!tables::exportTable(original.book, 0, Format::Tsv, why).isEmpty());
     QVERIFY2(why.isEmpty(), qPrintable(why));
+}
+
+namespace {
+
+// The tables the first table's rows roll on by name: "built-in 3", or
+// "file <name>".
+QStringList rolledOn(const tables::Book &book)
+{
+    QStringList out;
+    for (const tables::Row &r : book.tables().front().rows)
+        for (const tables::Field *f : {&r.item, &r.scarcity, &r.cost})
+            for (const tables::Part &p : f->parts)
+                if (p.kind == tables::Part::Kind::Table) {
+                    const tables::Table &t = book.tables()[std::size_t(p.table)];
+                    out << (p.table < book.fileTableCount() ? QStringLiteral("file ") + t.name
+                                                            : QStringLiteral("built-in %1").arg(t.category));
+                }
+    return out;
+}
+
+} // namespace
+
+// A table written out in each format and read back keeps its name, its
+// rows' text and what they roll on.
+void TestFormats::exportKeepsNamesTextAndReferences_data()
+{
+    QTest::addColumn<QString>("from"); // the source's format
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("rows"); // of the first table read back
+    QTest::addColumn<QStringList>("rolls");
+
+    struct Case {
+        const char *name, *from;
+        QByteArray source;
+        QStringList names, rows, rolls;
+        QStringList formats;
+    };
+    const QStringList all{"tsv", "md", "csv", "json"};
+    const Case cases[] = {
+        {"punctuation in a name",
+         "tsv",
+         "[Loot: Gems & Jewels | Coins (Hoard), etc.!?]\nRuby\tRare\t5 gp\n",
+         {"Loot: Gems & Jewels | Coins (Hoard), etc.!?"},
+         {"Ruby|Rare|5 gp|1"},
+         {},
+         all},
+        {"a name that is a column's",
+         "tsv",
+         "[Cost]\nRuby\tRare\t5 gp\n",
+         {"Cost"},
+         {"Ruby|Rare|5 gp|1"},
+         {},
+         all},
+        {"cells a spreadsheet would run",
+         "tsv",
+         "[Odd]\n=1+2\t+x\t-3 gp\n@home\t'=x\t''+y\n'plain\tC\t'\n",
+         {"Odd"},
+         {"=1+2|+x|-3 gp|1", "@home|'=x|''+y|1", "'plain|C|'|1"},
+         {},
+         all},
+        {"a built-in table beside the file's own of its name",
+         "tsv",
+         "[Minerals]\nA {3} lump\tCommon\t1 gp\nQuartz\tCommon\t1 sp\n",
+         {"Minerals"},
+         {"A {3} lump|Common|1 gp|1", "Quartz|Common|1 sp|1"},
+         {"built-in 3"},
+         {"tsv", "md", "csv"}}, // JSON holds no roll on a table
+        {"both, rolled from another table",
+         "tsv",
+         "[Stock]\nA {3} lump\tCommon\t1 gp\nA {MINERALS} nugget\tRare\t5 gp\n[minerals]\nQuartz\tCommon\t1 "
+         "sp\n",
+         {"Stock", "minerals"},
+         {"A {3} lump|Common|1 gp|1", "A {minerals} nugget|Rare|5 gp|1"},
+         {"built-in 3", "file minerals"},
+         {"tsv", "md"}},
+        {"a U+FEFF inside a CSV cell",
+         "csv",
+         "Item,Cost\nA\xEF\xBB\xBF"
+         "B,1 gp\n",
+         {"t"},
+         {"AB||1 gp|1"},
+         {},
+         all},
+    };
+    for (const Case &c : cases)
+        for (const QString &format : c.formats)
+            QTest::addRow("%s, %s", c.name, qPrintable(format))
+                << QString::fromLatin1(c.from) << c.source << format << c.names << c.rows << c.rolls;
+}
+
+void TestFormats::exportKeepsNamesTextAndReferences()
+{
+    QFETCH(QString, from);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, format);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, rolls);
+    const tables::Loaded original = tables::parseBook(source, QStringLiteral("t"), formatOf(from));
+    QVERIFY2(original.ok(), qPrintable(original.message(QStringLiteral("t"))));
+    QCOMPARE(rolledOn(*original.book), rolls);
+    QString error;
+    const QByteArray written = tables::exportTable(original.book, 0, formatOf(format), error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const tables::Loaded back = tables::parseBook(written, QStringLiteral("back"), formatOf(format));
+    QVERIFY2(back.ok(), qPrintable(back.message(QStringLiteral("back")) + '\n' + written));
+    QCOMPARE(namesOf(*back.book), names);
+    QCOMPARE(rowsOf(*back.book), rows);
+    QCOMPARE(rolledOn(*back.book), rolls);
+    if (format == u"csv") {
+        // A byte-order mark and the name first; no cell a spreadsheet would
+        // run as a formula.
+        QVERIFY(written.startsWith("\xEF\xBB\xBF"));
+        for (const QByteArray &line : written.mid(3).split('\n'))
+            for (const QByteArray &cell : line.split(','))
+                QVERIFY2(!tables::formulaBehindQuotes(cell) || cell.startsWith('\''), cell.constData());
+    }
 }
 
 void TestFormats::largeTotalsRoundTrip()
