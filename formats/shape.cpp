@@ -374,12 +374,45 @@ bool namesColumns(const std::vector<QByteArray> &cells)
                        [](const QByteArray &c) { return roleNamed(c) != Role::Further || looksLikeRoll(c); });
 }
 
+bool namesRollFirst(const std::vector<QByteArray> &cells)
+{
+    return !cells.empty() && (looksLikeRoll(cells.front()) || namesRollColumn(cells.front()));
+}
+
+bool namesLanguageColumns(const std::vector<QByteArray> &cells)
+{
+    const Role order[] = {Role::Item, Role::Scarcity, Role::Cost, Role::Weight};
+    if (cells.empty() || cells.size() > 4 || trimSpaces(cells.front()).isEmpty())
+        return false;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        if (!trimSpaces(cells[c]).isEmpty() && roleNamed(cells[c]) != order[c])
+            return false;
+    return true;
+}
+
+bool isLabel(QByteArrayView cell)
+{
+    return kindOf(cell) == Kind::Text;
+}
+
+bool isRollCell(QByteArrayView cell)
+{
+    return kindOf(cell) == Kind::Number;
+}
+
 bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest, std::size_t from,
                  bool &byKinds)
 {
     byKinds = false;
     if (namesColumns(first))
         return true;
+    byKinds = labelsOverOtherKinds(first, rest, from);
+    return byKinds;
+}
+
+bool labelsOverOtherKinds(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest,
+                          std::size_t from)
+{
     // Labels: text in every cell that is filled, the first one filled.
     if (first.empty() || trimSpaces(first.front()).isEmpty()
         || std::any_of(first.begin(), first.end(), [](const QByteArray &c) {
@@ -396,10 +429,8 @@ bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::L
             other = kind != Kind::Text;
             filled = filled || kind != Kind::Empty;
         }
-        if (other && filled) {
-            byKinds = true;
+        if (other && filled)
             return true;
-        }
     }
     return false;
 }

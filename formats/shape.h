@@ -58,12 +58,27 @@ bool isColumnName(QByteArrayView cell);
 // Whether a row of cells names any column: item, scarcity, cost, weight or
 // a roll; a first row that does is a header.
 bool namesColumns(const std::vector<QByteArray> &cells);
+// Whether a row of cells names a roll column ("Roll", "#", "d20") in its
+// first cell.
+bool namesRollFirst(const std::vector<QByteArray> &cells);
+// Whether a row of cells names the table language's own columns in their
+// order: item, scarcity, cost, weight (Name, Rarity, Price, ...), the first
+// one filled.
+bool namesLanguageColumns(const std::vector<QByteArray> &cells);
+// Whether a cell is a label: text that is no number, range or price.
+bool isLabel(QByteArrayView cell);
+// Whether a cell is a roll column's: a number, a range or an open end.
+bool isRollCell(QByteArrayView cell);
 // Whether first is a header over the rows from rest[from] on: it names a
 // column (Item, Price, d20, ...), or its cells are labels over a column
 // whose other cells are of another kind (numbers or ranges under "Roll",
 // prices under "Value"). byKinds is set when only the kinds tell.
 bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest, std::size_t from,
                  bool &byKinds);
+// Whether first is a row of labels, the first filled, with a column whose
+// other cells (from rest[from] on) are of another kind.
+bool labelsOverOtherKinds(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest,
+                          std::size_t from);
 // Turns the cells into rows by their columns, ranges into exact weights.
 // A grid that cannot be a table is refused alone, in file.refused.
 void addGrid(const Grid &grid, TextFile &file);

@@ -52,9 +52,9 @@ QString unprintable(QByteArrayView line, bool comment)
     return QString();
 }
 
-// The name in a line that holds only "[Name]", trimmed; a null string when
-// the line is not such a line. Sets error for a name it cannot hold.
-QString tableName(QByteArrayView content, QString &error)
+} // namespace
+
+QString tableNameOfLine(QByteArrayView content, QString &error)
 {
     // Tabs after it are the empty cells a spreadsheet writes on that line.
     QByteArrayView line = trimSpaces(content);
@@ -74,6 +74,8 @@ QString tableName(QByteArrayView content, QString &error)
         error = QStringLiteral("'[]' names no table");
     return name.isEmpty() ? QString() : name;
 }
+
+namespace {
 
 // Whether a field is one reference to a table, "{Gems}", or a count of
 // draws from one, "{1d4 Gems}": one pair of braces around a name that is
@@ -107,16 +109,6 @@ bool emptyFrom(QByteArrayView line, int n)
     return std::all_of(line.begin() + at, line.end(), [](char c) { return c == '\t' || c == ' '; });
 }
 
-// A field in double quotes, as spreadsheets write one with a comma: the
-// quotes go and doubled quotes inside become one.
-bool unquote(QByteArrayView field, QByteArray &out)
-{
-    if (field.size() < 2 || !field.startsWith('"') || !field.endsWith('"'))
-        return false;
-    out = field.sliced(1, field.size() - 2).toByteArray().replace("\"\"", "\"");
-    return true;
-}
-
 TextFile failure(int line, const QString &reason)
 {
     TextFile result;
@@ -133,6 +125,14 @@ TextFile failure(int line, const QString &reason)
 bool isNameCharacter(QChar c)
 {
     return c.isLetterOrNumber() || QStringView(u" -_:&|()',.!?").contains(c);
+}
+
+bool unquote(QByteArrayView field, QByteArray &out)
+{
+    if (field.size() < 2 || !field.startsWith('"') || !field.endsWith('"'))
+        return false;
+    out = field.sliced(1, field.size() - 2).toByteArray().replace("\"\"", "\"");
+    return true;
 }
 
 std::uint32_t parseWeight(QByteArrayView text)
@@ -234,7 +234,8 @@ TextFile parseText(const QByteArray &bytes, HeaderRule isHeader)
             continue;
 
         QString nameError;
-        if (const QString name = tableName(content, nameError); !name.isEmpty() || !nameError.isEmpty()) {
+        if (const QString name = tableNameOfLine(content, nameError);
+            !name.isEmpty() || !nameError.isEmpty()) {
             if (!nameError.isEmpty())
                 return failure(lineNumber, nameError);
             refuseIfEmpty();

@@ -75,6 +75,15 @@ bool isNameCharacter(QChar c);
 // leading zeros allowed; 0 otherwise.
 std::uint32_t parseWeight(QByteArrayView text);
 
+// The name in a line (its indentation removed) that holds only "[Name]",
+// trimmed; a null string when the line is not such a line. Sets error for
+// a name it cannot hold.
+QString tableNameOfLine(QByteArrayView content, QString &error);
+
+// A field in double quotes, as spreadsheets write one with a tab: the
+// quotes go and doubled quotes inside become one. False when it is none.
+bool unquote(QByteArrayView field, QByteArray &out);
+
 // Reads the tables from the bytes of a table file. A byte-order mark at the
 // start and CR LF line ends are accepted; blank lines and lines whose first
 // non-blank character is '#' are skipped. Control characters, a CR inside a

@@ -362,6 +362,14 @@ void TestFormats::oneBadTableCostsOnlyItself_data()
         << QStringList{"Bad:2: weight 'many' is not a whole number from 1 to 1000000",
                        "Hoard:4: rolls on table 'Bad', which was not read (line 2)",
                        "Ring:6: $m is read here, but nothing sets it: set it with {$m=...} or {set $m=...}"};
+    QTest::newRow("tsv sheets among the language's tables")
+        << "tsv"
+        << QByteArray("[Gear]\nRope\tCommon\t1 gp\n[Foes]\nroll\tname\n1\tRat\n2-4\t{Gear}\n"
+                      "[Bad]\nroll\tname\n1\tX\n2\tY\n4\tZ\n[More]\nLamp\tRare\t5 gp\n")
+        << QStringList{"Gear", "Foes", "More"}
+        << QStringList{
+               "Bad:8: the column 'roll' holds the numbers of a die but does not name it: add the die "
+               "to the column's header, e.g. \"d8\""};
     QTest::newRow("json array with one bad table")
         << "json"
         << QByteArray("[{\"name\": \"One\", \"results\": [{\"text\": \"a\"}]},\n"
@@ -486,6 +494,36 @@ void TestFormats::inferredReadings_data()
         << QStringList{"2: '{' read as text: a brace without its partner",
                        "2: '{title}' read as text: it names no table and is no roll",
                        "2: '}' read as text: a brace without its partner"};
+    // A .tsv laid out as a sheet reads by the same rules as a CSV.
+    QTest::newRow("tsv roll, name and further columns")
+        << "tsv"
+        << QByteArray("roll\tname\tgear\tspecies\n1-2\tAlchemist\tpotions\t\n3\tBaker\tbread\telf\n"
+                      "4-6\tSmith\thammer\t\n")
+        << QStringList{"Alchemist \xE2\x80\x94 potions||--|2",
+                       "Baker \xE2\x80\x94 bread \xE2\x80\x94 elf||--|1", "Smith \xE2\x80\x94 hammer||--|3"}
+        << QStringList{"1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
+                       "6"};
+    QTest::newRow("tsv items and weights under a header")
+        << "tsv" << QByteArray("item\tweight\nTorch\t3\nRope\t1\n")
+        << QStringList{"Torch||--|3", "Rope||--|1"} << QStringList{};
+    QTest::newRow("tsv a header of unknown labels over die numbers")
+        << "tsv" << QByteArray("No.\tMonster\tLair\n1\tRat\tsewer\n2\tBat\tcave\n3-4\tOwl\ttree\n")
+        << QStringList{"Rat \xE2\x80\x94 sewer||--|1", "Bat \xE2\x80\x94 cave||--|1",
+                       "Owl \xE2\x80\x94 tree||--|2"}
+        << QStringList{"1: read as the header: labels over cells of another kind",
+                       "1: 3 rows, read as d4 from the ranges 1\xE2\x80\x93"
+                       "4"};
+    QTest::newRow("tsv a header-less range column")
+        << "tsv" << QByteArray("1-3\tTorch\tCommon\t1 gp\n4-6\tRope\tCommon\t2 gp\n")
+        << QStringList{"Torch|Common|1 gp|3", "Rope|Common|2 gp|3"}
+        << QStringList{"1: 2 rows, read as d6 from the ranges 1\xE2\x80\x93"
+                       "6"};
+    QTest::newRow("tsv header-less weights")
+        << "tsv" << QByteArray("Goblin\t3\nOrc\t1\n") << QStringList{"Goblin||--|3", "Orc||--|1"}
+        << QStringList{"1: the second column read as weights"};
+    QTest::newRow("tsv a sheet under a [Name] line")
+        << "tsv" << QByteArray("[Foes]\n# a comment\nd4\tFoe\tPrice\n1-3\tRat\t1 gp\n4\tBat\t2 gp\n")
+        << QStringList{"Rat||1 gp|3", "Bat||2 gp|1"} << QStringList{};
     QTest::newRow("a plain list") << "sniff" << QByteArray("Rope\nTorch\n\n- Lantern\n10-foot pole\n")
                                   << QStringList{"Rope||--|1", "Torch||--|1", "Lantern||--|1",
                                                  "10-foot pole||--|1"}
