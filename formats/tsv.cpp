@@ -82,11 +82,27 @@ bool rollsFirst(const std::vector<Grid::Line> &rows, std::size_t from)
                        [](const Grid::Line &r) { return isRollCell(r.cells.front()); });
 }
 
+// Whether the language reads a row as it stands: item, scarcity, cost and
+// an optional whole weight.
+bool languageRow(const Grid::Line &row)
+{
+    const std::size_t n = row.cells.size();
+    return (n == 3 || n == 4) && !row.cells[0].isEmpty()
+        && (n == 3 || row.cells[3].isEmpty() || parseWeight(row.cells[3]) > 0);
+}
+
+// How the rows of a section read: as a sheet, as the language's rows, or as
+// the language's rows so far though their shape is a header-less sheet's
+// (the rows further down decide).
+enum class Reading { Language, Sheet, LanguageSoFar };
+
 // Whether the rows are a sheet rather than the language's item, scarcity,
 // cost and weight. A first row the language reads as it stands stays a row
-// unless the cells beneath tell otherwise, so a file that loaded before
-// reads as it did. header is set when the first row is the sheet's header.
-bool isSheet(const std::vector<Grid::Line> &rows, bool &header, bool &byKinds)
+// unless the cells beneath tell otherwise, and a header-less table whose
+// every row the language reads stays the language's, so a file that loaded
+// before (an export among them) reads as it did. header is set when the
+// first row is the sheet's header.
+Reading readingOf(const std::vector<Grid::Line> &rows, bool &header, bool &byKinds)
 {
     const std::vector<QByteArray> &first = rows.front().cells;
     const std::size_t width = first.size();
@@ -97,27 +113,32 @@ bool isSheet(const std::vector<Grid::Line> &rows, bool &header, bool &byKinds)
     const bool labels = std::all_of(first.begin(), first.end(),
                                     [](const QByteArray &c) { return c.isEmpty() || isLabel(c); });
     const bool kinds = labels && labelsOverOtherKinds(first, rows, 1);
+    const auto sheetIf = [](bool sheet) { return sheet ? Reading::Sheet : Reading::Language; };
     byKinds = kinds && !namesColumns(first); // only the kinds tell
     header = labels && (namesColumns(first) || kinds) && !namesLanguageColumns(first);
     if (header) {
         if (!fits)
-            return true;
+            return Reading::Sheet;
         // Labels over the language's own three or four fields: a header
         // where it names a roll column above numbers, or two columns, or
         // one over cells of another kind, or stands over die numbers.
         if (namesRollFirst(first) || (kinds && named == 0))
-            return rollsFirst(rows, 1);
-        return named >= 2 || (named == 1 && kinds);
+            return sheetIf(rollsFirst(rows, 1));
+        return sheetIf(named >= 2 || (named == 1 && kinds));
     }
-    // No header: a first column of die numbers, or items beside whole weights.
+    // No header: a first column of die numbers, or items beside whole
+    // weights; only where the language cannot read the rows ("01-" is an
+    // item there, though it could be an open end).
     byKinds = false;
-    if (width >= 2 && rollsFirst(rows, 0))
-        return true;
-    return std::all_of(rows.begin(), rows.end(), [](const Grid::Line &r) {
-        const auto filled =
-            std::find_if(r.cells.rbegin(), r.cells.rend(), [](const QByteArray &c) { return !c.isEmpty(); });
-        return r.cells.rend() - filled == 2 && parseWeight(r.cells[1]) > 0;
-    });
+    const bool shaped =
+        (width >= 2 && rollsFirst(rows, 0)) || std::all_of(rows.begin(), rows.end(), [](const Grid::Line &r) {
+            const auto filled = std::find_if(r.cells.rbegin(), r.cells.rend(),
+                                             [](const QByteArray &c) { return !c.isEmpty(); });
+            return r.cells.rend() - filled == 2 && parseWeight(r.cells[1]) > 0;
+        });
+    if (!shaped)
+        return Reading::Language;
+    return std::all_of(rows.begin(), rows.end(), languageRow) ? Reading::LanguageSoFar : Reading::Sheet;
 }
 
 // The sections of the file, each told a sheet or the language's rows; the
@@ -159,12 +180,12 @@ std::vector<Section> sectionsOf(QByteArrayView bytes)
     for (Section &s : sections) {
         if (s.rowCount == 0)
             continue;
-        std::vector<Grid::Line> rows = rowsOf(bytes, s.from, s.to, s.firstLine, Glance);
         bool header = false, byKinds = false;
-        s.grid = isSheet(rows, header, byKinds);
-        if (s.grid && std::size_t(s.rowCount) > Glance)
-            s.grid =
-                isSheet(rowsOf(bytes, s.from, s.to, s.firstLine, std::size_t(s.rowCount)), header, byKinds);
+        Reading reading = readingOf(rowsOf(bytes, s.from, s.to, s.firstLine, Glance), header, byKinds);
+        if (reading != Reading::Language && std::size_t(s.rowCount) > Glance)
+            reading =
+                readingOf(rowsOf(bytes, s.from, s.to, s.firstLine, std::size_t(s.rowCount)), header, byKinds);
+        s.grid = reading == Reading::Sheet;
     }
     return sections;
 }
@@ -183,7 +204,7 @@ void addSheet(QByteArrayView bytes, const Section &s, TextFile &file)
                 return;
             }
     bool header = false;
-    isSheet(grid.rows, header, grid.labelled);
+    readingOf(grid.rows, header, grid.labelled);
     if (header) {
         grid.hasHeader = true;
         grid.header = std::move(grid.rows.front().cells);

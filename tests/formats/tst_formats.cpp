@@ -502,7 +502,8 @@ void TestFormats::inferredReadings_data()
         << QStringList{"Alchemist \xE2\x80\x94 potions||--|2",
                        "Baker \xE2\x80\x94 bread \xE2\x80\x94 elf||--|1", "Smith \xE2\x80\x94 hammer||--|3"}
         << QStringList{"1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
-                       "6"};
+                       "6",
+                       "1: columns 'gear' and 'species' joined to the item, each after \" \xE2\x80\x94 \""};
     QTest::newRow("tsv items and weights under a header")
         << "tsv" << QByteArray("item\tweight\nTorch\t3\nRope\t1\n")
         << QStringList{"Torch||--|3", "Rope||--|1"} << QStringList{};
@@ -512,7 +513,8 @@ void TestFormats::inferredReadings_data()
                        "Owl \xE2\x80\x94 tree||--|2"}
         << QStringList{"1: read as the header: labels over cells of another kind",
                        "1: 3 rows, read as d4 from the ranges 1\xE2\x80\x93"
-                       "4"};
+                       "4",
+                       "1: column 'Lair' joined to the item after \" \xE2\x80\x94 \""};
     QTest::newRow("tsv a header-less range column")
         << "tsv" << QByteArray("1-3\tTorch\tCommon\t1 gp\n4-6\tRope\tCommon\t2 gp\n")
         << QStringList{"Torch|Common|1 gp|3", "Rope|Common|2 gp|3"}
@@ -521,6 +523,19 @@ void TestFormats::inferredReadings_data()
     QTest::newRow("tsv header-less weights")
         << "tsv" << QByteArray("Goblin\t3\nOrc\t1\n") << QStringList{"Goblin||--|3", "Orc||--|1"}
         << QStringList{"1: the second column read as weights"};
+    // Rows the language reads as they stand stay its rows, though their
+    // first cells could be a roll column's ("01-" an open end, "2-4" a range).
+    QTest::newRow("tsv numbers first in rows the language reads")
+        << "tsv" << QByteArray("01-\t\t\t1\n2-4\tRope\t1 gp\n") << QStringList{"01-||--|1", "2-4|Rope|1 gp|1"}
+        << QStringList{};
+    QTest::newRow("tsv items beside numbers in three fields")
+        << "tsv" << QByteArray("Goblin\t3\t\nOrc\t1\t\n") << QStringList{"Goblin|3|--|1", "Orc|1|--|1"}
+        << QStringList{};
+    QTest::newRow("tsv one row the language refuses makes the roll column")
+        << "tsv" << QByteArray("1-4\tRat\tCommon\n5-6\tBat\tRare\t2 gp\n")
+        << QStringList{"Rat|Common|--|4", "Bat|Rare|2 gp|2"}
+        << QStringList{"1: 2 rows, read as d6 from the ranges 1\xE2\x80\x93"
+                       "6"};
     QTest::newRow("tsv a sheet under a [Name] line")
         << "tsv" << QByteArray("[Foes]\n# a comment\nd4\tFoe\tPrice\n1-3\tRat\t1 gp\n4\tBat\t2 gp\n")
         << QStringList{"Rat||1 gp|3", "Bat||2 gp|1"} << QStringList{};
