@@ -58,7 +58,7 @@ struct Value {
     std::vector<RawResult> results; // Array of "results"
     std::size_t count = 0;          // Array: its items, kept or not
     int otherLine = 0;              // Array: the line of its first item that is no object
-    const Value *field(const char *name) const
+    const Value *field(QByteArrayView name) const
     {
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (keys[k] == name)
@@ -170,7 +170,7 @@ private:
                     return fail(QStringLiteral("not JSON: ':' expected"));
                 ++m_at;
                 const Keep member = keep == Keep::Nothing ? Keep::Nothing : memberKeep(key);
-                if (member == Keep::Nothing || out.field(key.constData())) {
+                if (member == Keep::Nothing || out.field(key)) {
                     Value skipped;
                     return parseValue(skipped, depth + 1, Keep::Nothing);
                 }
