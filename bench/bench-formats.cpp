@@ -1,6 +1,7 @@
 // Figures for the readers of tables in other formats: the same million rows
 // as a Markdown table and as a CSV checked, a roll table of 100,000 results
-// read, and the million rows exported to every format. Each is a ratio to
+// read, 2,000 roll tables in one file and a refused 32 MiB array, and the
+// million rows exported to every format. Each is a ratio to
 // the same rows as a .tsv, measured in the same run; the CSV's read is also
 // set against Python's csv module merely reading it.
 #include "book.h"
@@ -125,6 +126,23 @@ void formatFigures()
                            [&] { tables::parseBook(json, QStringLiteral("hoard"), tables::Format::Json); });
                    },
                    [&] { return msOf([&] { tables::parseBook(jsonTsv, QStringLiteral("hoard")); }); }));
+
+    // 2,000 roll tables without names, each named after the file and a
+    // number, against the same tables as a .tsv; and a 32 MiB array that
+    // holds no table, refused: its peak memory per byte of the file.
+    QByteArray manyJson = "[", manyTsv;
+    for (int i = 1; i <= 2'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manyJson += "{\"results\": [{\"text\": \"a" + n + "\"}, {\"text\": \"b\", \"weight\": 2}]}"
+            + (i < 2'000 ? ",\n" : "]\n");
+        manyTsv += "[T" + n + "]\na" + n + "\t\t\t1\nb\t\t\t2\n";
+    }
+    readingFigures("json_2000_tables", write("many.json", manyJson), write("many.tsv", manyTsv), {}, "");
+    const QString numbers = write("numbers.json", "[" + QByteArray("0,").repeated(16 * 1024 * 1024) + "0]\n");
+    print("refused_json_32mib_peak_per_file_byte",
+          double(programUsage(oddmentorBinary(), {QStringLiteral("--check"), numbers}).peakKb) * 1024
+              / double(QFileInfo(numbers).size()),
+          2);
 
     // --export of the million-row .tsv, reading included, against its
     // export as .tsv.

@@ -395,7 +395,8 @@ private:
     // Rolls and names in braces are kept as they are.
     static QByteArray literal(QByteArrayView text, bool json)
     {
-        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|_~\\", c) && c; }))
+        if (std::none_of(text.begin(), text.end(), [](char c) { return std::strchr("&<*`[@|_~\\", c) && c; })
+            && !(json && text.contains("  ")))
             return QByteArray::fromRawData(text.data(), text.size()); // most texts: as they are
         QByteArray out;
         bool inBraces = false;
@@ -442,6 +443,8 @@ private:
                     : "&#95;";
                 break;
             case '~': out += json ? "~" : "&#126;"; break;
+            // HTML shows a run of spaces as one.
+            case ' ': out += json && i > 0 && text[i - 1] == ' ' ? "&#32;" : " "; break;
             default: out += c;
             }
         }

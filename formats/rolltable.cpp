@@ -17,21 +17,48 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <tuple>
 
 namespace tables {
 namespace {
 
+struct Value;
+
+// A result as the file writes it, its strings still as written: kept for
+// each result as the file is read, the rest of the result left behind.
+struct RawResult {
+    QByteArray text, name, description, scarcity, cost; // null when absent or no string
+    int line = 0, scarcityLine = 0, costLine = 0;
+    qsizetype offset = 0;
+    double low = 0, high = 0, weight = 1;
+    bool range = false;  // a range of two whole numbers
+    bool object = false; // false for an item of "results" that is no object
+};
+
+// What the parser keeps of a value: only what a roll table is read from,
+// so the memory a file takes does not grow with what the tables ignore.
+enum class Keep : char {
+    Nothing, // checked as JSON, kept nowhere
+    Plain,   // scalars; an object's members that a table or result reads, each once
+    Root,    // the document: a table object, or an array of them
+    Results, // an array of results, each kept as a RawResult
+    Range,   // an array of two numbers
+};
+
 struct Value {
-    enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+    enum class Type : char { Null, Bool, Number, String, Array, Object } type = Type::Null;
     bool boolean = false;
-    double number = 0;
-    QByteArray string;
-    std::vector<Value> items;     // Array
-    std::vector<QByteArray> keys; // Object: names and values in order
-    std::vector<Value> values;
     int line = 0;
     qsizetype offset = 0; // of its first byte in the file
-    const Value *field(const char *name) const
+    double number = 0;
+    QByteArray string;
+    std::vector<QByteArray> keys; // Object: the members read, by name
+    std::vector<Value> values;
+    std::vector<Value> items;       // Array: the table objects of the document, a range's numbers
+    std::vector<RawResult> results; // Array of "results"
+    std::size_t count = 0;          // Array: its items, kept or not
+    int otherLine = 0;              // Array: the line of its first item that is no object
+    const Value *field(QByteArrayView name) const
     {
         for (std::size_t k = 0; k < keys.size(); ++k)
             if (keys[k] == name)
@@ -40,15 +67,30 @@ struct Value {
     }
 };
 
+// What is kept of a member of an object the reader reads.
+Keep memberKeep(QByteArrayView key)
+{
+    if (key == "results")
+        return Keep::Results;
+    if (key == "range")
+        return Keep::Range;
+    for (const char *used : {"name", "formula", "replacement", "weight", "text", "description", "flags",
+                             "oddmentor", "scarcity", "cost"})
+        if (key == used)
+            return Keep::Plain;
+    return Keep::Nothing;
+}
+
 class Parser {
 public:
     explicit Parser(QByteArrayView text) : m_text(text) {}
     QString error;
     int line = 1;
+    qsizetype at() const { return m_at; }
 
     bool parseDocument(Value &out)
     {
-        if (!parseValue(out, 0))
+        if (!parseValue(out, 0, Keep::Root))
             return false;
         skipSpace();
         return m_at == m_text.size() || fail(QStringLiteral("text after the end of the JSON value"));
@@ -79,7 +121,31 @@ private:
         m_at += qsizetype(std::strlen(word));
         return true;
     }
-    bool parseValue(Value &out, int depth)
+    // Items or members one after another, separated by ',' up to close.
+    template<typename Each> bool sequence(char close, const char *expected, Each each)
+    {
+        ++m_at;
+        skipSpace();
+        if (m_at < m_text.size() && m_text[m_at] == close) {
+            ++m_at;
+            return true;
+        }
+        for (;;) {
+            if (!each())
+                return false;
+            skipSpace();
+            if (m_at < m_text.size() && m_text[m_at] == ',') {
+                ++m_at;
+                continue;
+            }
+            if (m_at < m_text.size() && m_text[m_at] == close) {
+                ++m_at;
+                return true;
+            }
+            return fail(QString::fromLatin1(expected));
+        }
+    }
+    bool parseValue(Value &out, int depth, Keep keep)
     {
         // Nesting is bounded, so a file of brackets cannot exhaust the stack.
         if (depth > 64)
@@ -90,66 +156,66 @@ private:
         if (m_at == m_text.size())
             return fail(QStringLiteral("not JSON: the text ends inside a value"));
         switch (m_text[m_at]) {
-        case '{': {
+        case '{':
             out.type = Value::Type::Object;
-            ++m_at;
-            skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == '}') {
-                ++m_at;
-                return true;
-            }
-            for (;;) {
+            return sequence('}', "not JSON: ',' or '}' expected", [&] {
                 skipSpace();
-                Value key;
+                QByteArray key;
                 if (m_at == m_text.size() || m_text[m_at] != '"')
                     return fail(QStringLiteral("not JSON: a name in quotes expected"));
-                if (!parseString(key.string))
+                if (!parseString(key))
                     return false;
                 skipSpace();
                 if (m_at == m_text.size() || m_text[m_at] != ':')
                     return fail(QStringLiteral("not JSON: ':' expected"));
                 ++m_at;
-                out.keys.push_back(std::move(key.string));
+                const Keep member = keep == Keep::Nothing ? Keep::Nothing : memberKeep(key);
+                if (member == Keep::Nothing || out.field(key)) {
+                    Value skipped;
+                    return parseValue(skipped, depth + 1, Keep::Nothing);
+                }
+                out.keys.push_back(std::move(key));
                 out.values.emplace_back();
-                if (!parseValue(out.values.back(), depth + 1))
-                    return false;
-                skipSpace();
-                if (m_at < m_text.size() && m_text[m_at] == ',') {
-                    ++m_at;
-                    continue;
-                }
-                if (m_at < m_text.size() && m_text[m_at] == '}') {
-                    ++m_at;
-                    return true;
-                }
-                return fail(QStringLiteral("not JSON: ',' or '}' expected"));
-            }
-        }
-        case '[': {
+                return parseValue(out.values.back(), depth + 1, member);
+            });
+        case '[':
             out.type = Value::Type::Array;
-            ++m_at;
-            skipSpace();
-            if (m_at < m_text.size() && m_text[m_at] == ']') {
-                ++m_at;
-                return true;
-            }
-            for (;;) {
-                out.items.emplace_back();
-                if (!parseValue(out.items.back(), depth + 1))
-                    return false;
+            return sequence(']', "not JSON: ',' or ']' expected", [&] {
+                ++out.count;
                 skipSpace();
-                if (m_at < m_text.size() && m_text[m_at] == ',') {
-                    ++m_at;
-                    continue;
-                }
-                if (m_at < m_text.size() && m_text[m_at] == ']') {
-                    ++m_at;
+                const bool object = m_at < m_text.size() && m_text[m_at] == '{';
+                if (!object && out.otherLine == 0)
+                    out.otherLine = line;
+                // Results past the most rows a file holds, or after one that
+                // is no object, refuse their table: they are not kept.
+                if (keep == Keep::Results && m_results <= std::size_t(MaxTableRows)
+                    && (out.results.empty() || out.results.back().object)) {
+                    Value item;
+                    if (!parseValue(item, depth + 1, object ? Keep::Plain : Keep::Nothing))
+                        return false;
+                    out.results.push_back(rawResult(item, object));
+                    ++m_results;
                     return true;
                 }
-                return fail(QStringLiteral("not JSON: ',' or ']' expected"));
-            }
+                const bool kept =
+                    (keep == Keep::Root && object && out.items.size() <= std::size_t(MaxTableRows))
+                    || (keep == Keep::Range && out.items.size() < 2);
+                if (!kept) {
+                    Value skipped;
+                    return parseValue(skipped, depth + 1, Keep::Nothing);
+                }
+                out.items.emplace_back();
+                return parseValue(out.items.back(), depth + 1, Keep::Plain);
+            });
+        case '"': {
+            out.type = Value::Type::String;
+            QByteArray string;
+            if (!parseString(string))
+                return false;
+            if (keep != Keep::Nothing)
+                out.string = std::move(string);
+            return true;
         }
-        case '"': out.type = Value::Type::String; return parseString(out.string);
         case 't':
             out.type = Value::Type::Bool;
             out.boolean = true;
@@ -158,6 +224,42 @@ private:
         case 'n': return literal("null");
         default: return parseNumber(out);
         }
+    }
+    // What a result's reading needs of it: its strings as written, the
+    // lines of its flags, its range and weight.
+    static RawResult rawResult(const Value &item, bool object)
+    {
+        RawResult r;
+        r.line = item.line;
+        r.offset = item.offset;
+        r.object = object;
+        const auto string = [&](const Value *v) {
+            return v && v->type == Value::Type::String ? v->string : QByteArray();
+        };
+        r.text = string(item.field("text"));
+        r.name = string(item.field("name"));
+        r.description = string(item.field("description"));
+        if (const Value *flags = item.field("flags"))
+            if (const Value *own = flags->field("oddmentor"))
+                for (auto [key, to, at] : {std::tuple{"scarcity", &r.scarcity, &r.scarcityLine},
+                                           std::tuple{"cost", &r.cost, &r.costLine}})
+                    if (const Value *v = own->field(key); v && v->type == Value::Type::String) {
+                        *to = v->string;
+                        *at = v->line;
+                    }
+        if (const Value *range = item.field("range"); range && range->type == Value::Type::Array
+            && range->count == 2 && std::all_of(range->items.begin(), range->items.end(), [](const Value &v) {
+                                                          return v.type == Value::Type::Number
+                                                              && v.number == std::floor(v.number)
+                                                              && std::abs(v.number) < 1e9;
+                                                      })) {
+            r.range = true;
+            r.low = range->items[0].number;
+            r.high = range->items[1].number;
+        }
+        if (const Value *weight = item.field("weight"); weight && weight->type == Value::Type::Number)
+            r.weight = weight->number;
+        return r;
     }
     // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
     bool parseNumber(Value &out)
@@ -262,7 +364,22 @@ private:
 
     QByteArrayView m_text;
     qsizetype m_at = 0;
+    std::size_t m_results = 0; // kept, in the whole file
 };
+
+// The offset of the first byte that is no part of UTF-8 text: the start of
+// the sequence it spoils; text.size() when there is none.
+qsizetype firstBadUtf8(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const qsizetype n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > text.size() || !text.sliced(i, n).isValidUtf8())
+            return i;
+        i += n;
+    }
+    return text.size();
+}
 
 // "1d20", "2d6+1", "1d6 - 2", "d%": the formulas a table can be read by.
 bool isFormula(const QByteArray &formula)
@@ -316,10 +433,57 @@ QByteArray inlineRoll(QByteArrayView inside)
     return i == dice.size() ? dice : QByteArray();
 }
 
-// A result's text as the table language reads it: HTML reduced to its
-// text, @UUID[...]{Label} to Label, braces and backslashes literal, and
-// inline rolls [[1d6]] and [[/r 2d4+1]] as {1d6} and {2d4+1}. An inline
-// roll out of range ([[1d2000000]]) sets why, quoting it as written.
+// HTML appended to out as the browser shows it: tags gone (one that ends
+// a line or a block a space), character references decoded, comments gone,
+// runs of white space one space; and braces and backslashes literal for
+// the table language. Nothing else is markup: "*", "_" and "[a](b)" are
+// text. space carries whether out ends in a space that the next white
+// space joins, from one piece of a text to the next.
+void appendHtml(QByteArrayView s, QByteArray &out, bool &space)
+{
+    const auto blank = [&] {
+        if (!space && !out.isEmpty())
+            out += ' ';
+        space = true;
+    };
+    for (qsizetype i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            blank();
+            ++i;
+            continue;
+        }
+        if (c == '<' && s.sliced(i).startsWith("<!--")) {
+            const qsizetype end = s.indexOf("-->", i + 4);
+            i = end < 0 ? s.size() : end + 3;
+            continue;
+        }
+        bool breaks = false;
+        const qsizetype tag = c == '<' ? htmlTag(s, i, breaks) : 0;
+        if (tag > 0) {
+            if (breaks)
+                blank();
+            i += tag;
+            continue;
+        }
+        space = false;
+        const qsizetype entity = c == '&' ? decodeEntity(s.sliced(i), out) : 0;
+        if (entity > 0) {
+            i += entity;
+            continue;
+        }
+        if (c == '{' || c == '}' || c == '\\')
+            out += '\\';
+        out += c;
+        ++i;
+    }
+}
+
+// A result's text as the table language reads it: HTML as the browser
+// shows it, @UUID[...]{Label} as Label, and inline rolls [[1d6]] and
+// [[/r 2d4+1]] rolled as {1d6} and {2d4+1}. Links and rolls are found in
+// the text as written, so "&#91;&#91;1d6]]" stays text. An inline roll out
+// of range ([[1d2000000]]) sets why, quoting it as written.
 QByteArray resultText(QByteArrayView html, QString &why)
 {
     QByteArray text = html.toByteArray();
@@ -335,51 +499,35 @@ QByteArray resultText(QByteArrayView html, QString &why)
         }
         text = linked.toUtf8();
     }
-    // U+0001 and U+0002 mark the rolls below; in a text they are control
-    // characters, refused as such.
-    text.replace('\x01', '\x7F').replace('\x02', '\x7F');
-    // Braces the text holds are literal; plainText keeps "\{" as written.
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c == '{' || c == '}' || c == '\\'; })) {
-        QByteArray escaped;
-        for (const char c : std::as_const(text)) {
-            if (c == '{' || c == '}' || c == '\\')
-                escaped += '\\';
-            escaped += c;
+    QByteArray out;
+    out.reserve(text.size());
+    bool space = false;
+    qsizetype from = 0;
+    for (qsizetype open = text.indexOf("[[", from); open >= 0; open = text.indexOf("[[", from)) {
+        const qsizetype close = text.indexOf("]]", open + 2);
+        if (close < 0)
+            break;
+        const QByteArrayView written = QByteArrayView(text).sliced(open, close + 2 - open);
+        const QByteArray dice = inlineRoll(written.sliced(2, written.size() - 4));
+        DiceExpr expr;
+        QString diceWhy;
+        if (!dice.isEmpty())
+            parseDiceExpr(dice, expr, diceWhy, [](QByteArrayView) { return -1; });
+        if (!diceWhy.isEmpty() && why.isEmpty())
+            why = QStringLiteral("the inline roll '%1': %2").arg(QString::fromUtf8(written), diceWhy);
+        if (dice.isEmpty()) {
+            appendHtml(QByteArrayView(text).sliced(from, close + 2 - from), out, space);
+        } else {
+            appendHtml(QByteArrayView(text).sliced(from, open - from), out, space);
+            out += '{' + dice + '}';
+            space = false;
         }
-        text = escaped;
+        from = close + 2;
     }
-    // Found before the tags go, since plainText reads "[[...]]" as a note's link.
-    if (text.contains("[[")) {
-        QByteArray rolled;
-        qsizetype from = 0;
-        for (qsizetype open = text.indexOf("[[", from); open >= 0; open = text.indexOf("[[", from)) {
-            const qsizetype close = text.indexOf("]]", open + 2);
-            if (close < 0)
-                break;
-            const QByteArray dice = inlineRoll(QByteArrayView(text).sliced(open + 2, close - open - 2));
-            DiceExpr expr;
-            QString diceWhy;
-            if (!dice.isEmpty())
-                parseDiceExpr(dice, expr, diceWhy, [](QByteArrayView) { return -1; });
-            if (!diceWhy.isEmpty() && why.isEmpty())
-                why =
-                    QStringLiteral("the inline roll '%1': %2")
-                        .arg(QString::fromUtf8(QByteArrayView(text).sliced(open, close + 2 - open)), diceWhy);
-            if (dice.isEmpty()) {
-                rolled += QByteArrayView(text).sliced(from, close + 2 - from);
-            } else {
-                rolled += QByteArrayView(text).sliced(from, open - from);
-                rolled += '\x01' + dice + '\x02';
-            }
-            from = close + 2;
-        }
-        rolled += QByteArrayView(text).sliced(from);
-        text = rolled;
-    }
-    QByteArray result = plainText(text);
-    if (result.constData() == text.constData())
-        result = text; // plainText shared the bytes of text: keep text itself
-    return result.replace('\x01', '{').replace('\x02', '}');
+    appendHtml(QByteArrayView(text).sliced(from), out, space);
+    if (space)
+        out.chop(1);
+    return out;
 }
 
 // How messages name a result: its place in "results" and the start of its
@@ -414,8 +562,14 @@ QString resultLabel(std::size_t index, QByteArrayView text, qsizetype offset, bo
 struct ReadResult {
     TextRow row;
     qint64 low = 0, high = 0; // its range, for a table read by its formula
-    QString label;            // as messages name it
+    std::size_t index = 0;    // in "results"
+    qsizetype offset = 0;     // of its first byte in the file
 };
+
+QString labelOf(const ReadResult &r, bool oneLine)
+{
+    return resultLabel(r.index, r.row.item, r.offset, oneLine);
+}
 
 // A chance as --check writes it: "7/20 (35.00%)".
 QString chanceText(std::uint64_t ways, std::uint64_t outOf)
@@ -438,7 +592,7 @@ QString chanceText(std::uint64_t ways, std::uint64_t outOf)
 // tables of results drawn together follow it. Notes say what the file
 // leaves to the tabletop.
 bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextFile &file, std::size_t main,
-                   const QString &fileName, int &faultLine, QString &fault)
+                   TableNames &names, std::size_t rowsSoFar, bool oneLine, int &faultLine, QString &fault)
 {
     const QString dieName = die.text;
     std::vector<std::uint64_t> below; // the die's ways summed up to each number
@@ -461,13 +615,13 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
         if (low > high) {
             notes.push_back({r.row.line,
                              QStringLiteral("%1 covers %2, which %3 never shows: never drawn")
-                                 .arg(r.label, numberList({{r.low, r.high}}), dieName)});
+                                 .arg(labelOf(r, oneLine), numberList({{r.low, r.high}}), dieName)});
             continue;
         }
         if (low != r.low || high != r.high)
             notes.push_back({r.row.line,
                              QStringLiteral("%1 covers %2, past %3's %4 to %5: drawn on %6")
-                                 .arg(r.label, numberList({{r.low, r.high}}), dieName)
+                                 .arg(labelOf(r, oneLine), numberList({{r.low, r.high}}), dieName)
                                  .arg(die.lowest)
                                  .arg(die.highest)
                                  .arg(numberList({{low, high}}))});
@@ -481,9 +635,6 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
 
-    std::size_t rowsSoFar = 0;
-    for (const TextTable &t : file.tables)
-        rowsSoFar += t.rows.size();
     // Each stretch of numbers between two points is held by the same results.
     std::vector<std::uint64_t> own(results.size(), 0); // the ways only this result is drawn
     struct Together {
@@ -567,26 +718,58 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
                  .arg(missingWays)
                  .arg(die.outcomes())});
 
-    // The rows: each result on its own numbers, in the file's order, then
-    // the results drawn together, by their first number.
+    // The rows' ways: each result on its own numbers, in the file's order,
+    // then the results drawn together, by their first number. As exact
+    // weights, in lowest terms only when a row would pass the largest weight.
     std::vector<std::uint64_t> ways;
-    std::vector<TextRow> &rows = file.tables[main].rows;
+    std::vector<int> lines;
     for (std::size_t i = 0; i < results.size(); ++i)
         if (own[i] > 0) {
-            rows.push_back(results[i].row);
             ways.push_back(own[i]);
+            lines.push_back(results[i].row.line);
         }
-    QString base = file.tables[main].name.isEmpty() ? fileName : file.tables[main].name;
+    for (const Together &t : together) {
+        ways.push_back(t.ways);
+        lines.push_back(results[t.members.front()].row.line);
+    }
+    std::uint64_t common = 0;
+    for (const std::uint64_t w : ways)
+        common = std::gcd(common, w);
+    const bool reduce = std::any_of(ways.begin(), ways.end(), [](std::uint64_t w) { return w > MaxWeight; });
+    for (std::size_t r = 0; r < ways.size(); ++r)
+        if ((reduce ? ways[r] / common : ways[r]) > MaxWeight) {
+            faultLine = lines[r];
+            fault =
+                QStringLiteral("a row comes up in %1 of the %2 ways %3 can fall; a weight stops at 1000000")
+                    .arg(ways[r])
+                    .arg(die.outcomes())
+                    .arg(dieName);
+            return false;
+        }
+
+    // Read: the table's name is taken, then those of the results drawn together.
+    names.take(file.tables[main].name);
+    std::size_t next = 0;
+    const auto addRow = [&](TextRow row) {
+        row.weight = std::uint32_t(reduce ? ways[next] / common : ways[next]);
+        ++next;
+        file.tables[main].rows.push_back(std::move(row));
+    };
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (own[i] > 0)
+            addRow(results[i].row);
+    QString base = file.tables[main].name.isEmpty() ? names.fileName() : file.tables[main].name;
     base.remove(QRegularExpression(QStringLiteral("[{}|\\\\]")));
     for (const Together &t : together) {
         QStringList indexes, labels;
         for (const std::size_t i : t.members) {
             indexes << QString::number(i);
-            labels << results[i].label;
+            labels << labelOf(results[i], oneLine);
         }
         TextTable helper;
-        helper.name = uniqueName(
-            file, QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))), fileName);
+        helper.name =
+            names.unique(QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))));
+        names.take(helper.name);
         helper.line = results[t.members.front()].row.line;
         for (const std::size_t i : t.members) {
             helper.rows.push_back(results[i].row);
@@ -598,8 +781,7 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
         TextRow row;
         row.line = helper.line;
         row.item = QStringLiteral("{%1 unique %2}").arg(t.members.size()).arg(helper.name).toUtf8();
-        file.tables[main].rows.push_back(std::move(row));
-        ways.push_back(t.ways);
+        addRow(std::move(row));
         notes.push_back(
             {helper.line,
              QStringLiteral("%1 drawn together on %2 of %3, as the rows of [%4]")
@@ -616,27 +798,9 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
             if (drawn[i] > 0)
                 notes.push_back({results[i].row.line,
                                  QStringLiteral("%1 is drawn with chance %2")
-                                     .arg(results[i].label, chanceText(drawn[i], covered))});
+                                     .arg(labelOf(results[i], oneLine), chanceText(drawn[i], covered))});
     }
-    // Exact weights, in lowest terms only when a row would pass the largest weight.
-    std::uint64_t common = 0;
-    for (const std::uint64_t w : ways)
-        common = std::gcd(common, w);
-    const bool reduce = std::any_of(ways.begin(), ways.end(), [](std::uint64_t w) { return w > MaxWeight; });
     TextTable &table = file.tables[main];
-    for (std::size_t r = 0; r < ways.size(); ++r) {
-        const std::uint64_t w = reduce ? ways[r] / common : ways[r];
-        if (w > MaxWeight) {
-            faultLine = table.rows[r].line;
-            fault =
-                QStringLiteral("a row comes up in %1 of the %2 ways %3 can fall; a weight stops at 1000000")
-                    .arg(ways[r])
-                    .arg(die.outcomes())
-                    .arg(dieName);
-            return false;
-        }
-        table.rows[r].weight = std::uint32_t(w);
-    }
     table.notes.insert(table.notes.end(), notes.begin(), notes.end());
     return true;
 }
@@ -648,14 +812,25 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    if (!text.isValidUtf8())
-        return refusal(0, QStringLiteral("not UTF-8 text"));
-    Parser parser(text);
-    Value root;
-    if (!parser.parseDocument(root))
-        return refusal(parser.line, parser.error);
     // In a file of one line, messages name results and bytes rather than lines.
     const bool oneLine = !text.chopped(text.endsWith('\n') ? 1 : 0).contains('\n');
+    if (!text.isValidUtf8()) {
+        const qsizetype bad = firstBadUtf8(text);
+        const qsizetype start = text.first(bad).lastIndexOf('\n') + 1;
+        return refusal(int(text.first(bad).count('\n')) + 1,
+                       QStringLiteral("not UTF-8 text: byte 0x%1 at column %2")
+                           .arg(QString::number(static_cast<unsigned char>(text[bad]), 16).toUpper())
+                           .arg(bad - start + 1));
+    }
+    Parser parser(text);
+    Value root;
+    if (!parser.parseDocument(root)) {
+        // A fault at the end of the text is on its last line, not after its line end.
+        const int lines = int(text.count('\n')) + (text.endsWith('\n') ? 0 : 1);
+        const QString where =
+            oneLine ? QStringLiteral(" (byte %1)").arg(std::min(parser.at(), text.size() - 1)) : QString();
+        return refusal(std::clamp(parser.line, 1, std::max(lines, 1)), parser.error + where);
+    }
     std::vector<const Value *> objects;
     if (root.type == Value::Type::Object)
         objects.push_back(&root);
@@ -667,25 +842,24 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                        QStringLiteral("no table in the file: a roll table is an object with "
                                       "\"results\", or an array of them"));
     TextFile file;
+    TableNames names(fileName);
+    std::size_t rowsSoFar = 0; // in the tables read so far
     // Reads one roll table into file; false when it cannot be a table, with
     // the line and the reason, and the file's other tables are read all the same.
     QString tableName;
     const auto readTable = [&](const Value *object, int &faultLine, QString &fault) {
-        tableName.clear();
         QString nameWhy; // a roll in a table's name is text all the same
         const auto refuse = [&](int at, const QString &reason) {
             faultLine = at;
             fault = reason;
             return false;
         };
-        const Value *results = object->type == Value::Type::Object ? object->field("results") : nullptr;
-        const Value *nameValue = object->type == Value::Type::Object ? object->field("name") : nullptr;
-        tableName = uniqueName(
-            file,
+        const Value *results = object->field("results");
+        const Value *nameValue = object->field("name");
+        tableName = names.unique(
             nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
                 QString::fromUtf8(resultText(nameValue->string, nameWhy)).remove(QLatin1Char('\\')))
-                                                                : QString(),
-            fileName);
+                                                                : QString());
         if (!results || results->type != Value::Type::Array)
             return refuse(object->line, QStringLiteral("not a roll table: no \"results\" list"));
         const Value *formulaValue = object->field("formula");
@@ -697,74 +871,62 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
             return refuse(formulaValue->line,
                           QStringLiteral("formula '%1' is not one of NdM, NdM+K, NdM-K or d%")
                               .arg(QString::fromUtf8(formula)));
+        if (results->results.size() < results->count
+            && (results->results.empty() || results->results.back().object))
+            return refuse(object->line, QStringLiteral("more than 1000000 rows"));
 
         bool ranges = true;
         qint64 lowest = std::numeric_limits<qint64>::max(), highest = 0;
         std::vector<ReadResult> read;
-        read.reserve(results->items.size());
-        for (std::size_t index = 0; index < results->items.size(); ++index) {
-            const Value &result = results->items[index];
-            if (result.type != Value::Type::Object)
-                return refuse(result.line,
-                              QStringLiteral("%1 is not an object")
-                                  .arg(resultLabel(index, {}, result.offset, oneLine)));
+        read.reserve(results->results.size());
+        for (std::size_t index = 0; index < results->results.size(); ++index) {
+            const RawResult &raw = results->results[index];
+            const QString bare = resultLabel(index, {}, raw.offset, oneLine);
+            if (!raw.object)
+                return refuse(raw.line, QStringLiteral("%1 is not an object").arg(bare));
             QString rollWhy;
-            const auto string = [&](const char *name) {
-                const Value *v = result.field(name);
-                return v && v->type == Value::Type::String ? resultText(v->string, rollWhy) : QByteArray();
-            };
-            QByteArray item = string("text");
+            QByteArray item = resultText(raw.text, rollWhy);
             if (item.trimmed().isEmpty()) {
-                const QByteArray name = string("name").trimmed(),
-                                 description = string("description").trimmed();
+                const QByteArray name = resultText(raw.name, rollWhy).trimmed(),
+                                 description = resultText(raw.description, rollWhy).trimmed();
                 item = name.isEmpty() || description.isEmpty() ? name + description
                                                                : name + " \xE2\x80\x94 " + description;
             }
-            const QString bare = resultLabel(index, {}, result.offset, oneLine);
             if (!rollWhy.isEmpty())
-                return refuse(result.line, QStringLiteral("%1: %2").arg(bare, rollWhy));
+                return refuse(raw.line, QStringLiteral("%1: %2").arg(bare, rollWhy));
             if (const QString why = cleanCell(item); !why.isEmpty())
-                return refuse(result.line, QStringLiteral("%1: %2").arg(bare, why));
+                return refuse(raw.line, QStringLiteral("%1: %2").arg(bare, why));
             if (item.isEmpty())
-                return refuse(result.line, QStringLiteral("%1 has no text, name or description").arg(bare));
+                return refuse(raw.line, QStringLiteral("%1 has no text, name or description").arg(bare));
             ReadResult &r = read.emplace_back();
-            r.label = resultLabel(index, item, result.offset, oneLine);
+            r.index = index;
+            r.offset = raw.offset;
             r.row.item = std::move(item);
-            r.row.line = result.line;
+            r.row.line = raw.line;
             // Scarcity and cost, as this program writes them, ride in the
             // result's flags, where a virtual tabletop keeps a module's data.
-            if (const Value *flags = result.field("flags"); flags && flags->type == Value::Type::Object)
-                if (const Value *own = flags->field("oddmentor"); own && own->type == Value::Type::Object)
-                    for (auto [key, to] :
-                         {std::pair{"scarcity", &r.row.scarcity}, std::pair{"cost", &r.row.cost}})
-                        if (const Value *v = own->field(key); v && v->type == Value::Type::String) {
-                            *to = resultText(v->string, rollWhy);
-                            if (!rollWhy.isEmpty())
-                                return refuse(v->line, QStringLiteral("%1: %2").arg(r.label, rollWhy));
-                            if (const QString why = cleanCell(*to); !why.isEmpty())
-                                return refuse(v->line, QStringLiteral("%1: %2").arg(r.label, why));
-                        }
-            const Value *range = result.field("range");
-            const bool whole = range && range->type == Value::Type::Array && range->items.size() == 2
-                && std::all_of(range->items.begin(), range->items.end(), [](const Value &v) {
-                                   return v.type == Value::Type::Number && v.number == std::floor(v.number)
-                                       && std::abs(v.number) < 1e9;
-                               });
-            ranges = ranges && whole;
-            if (whole) {
-                r.low = qint64(range->items[0].number);
-                r.high = qint64(range->items[1].number);
+            for (auto [from, at, to] : {std::tuple{&raw.scarcity, raw.scarcityLine, &r.row.scarcity},
+                                        std::tuple{&raw.cost, raw.costLine, &r.row.cost}}) {
+                *to = resultText(*from, rollWhy);
+                if (!rollWhy.isEmpty())
+                    return refuse(at, QStringLiteral("%1: %2").arg(labelOf(r, oneLine), rollWhy));
+                if (const QString why = cleanCell(*to); !why.isEmpty())
+                    return refuse(at, QStringLiteral("%1: %2").arg(labelOf(r, oneLine), why));
+            }
+            ranges = ranges && raw.range;
+            if (raw.range) {
+                r.low = qint64(raw.low);
+                r.high = qint64(raw.high);
                 if (r.low > r.high)
-                    return refuse(result.line,
+                    return refuse(raw.line,
                                   QStringLiteral("%1: the range %2 to %3 runs backwards")
-                                      .arg(r.label)
+                                      .arg(labelOf(r, oneLine))
                                       .arg(r.low)
                                       .arg(r.high));
                 lowest = std::min(lowest, r.low);
                 highest = std::max(highest, r.high);
             }
-            const Value *weight = result.field("weight");
-            const double w = weight && weight->type == Value::Type::Number ? weight->number : 1;
+            const double w = raw.weight;
             r.row.weight = w == std::floor(w) && w >= 1 && w <= MaxWeight ? std::uint32_t(w) : 0;
         }
         if (read.empty())
@@ -790,27 +952,26 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                                   .arg(QString::fromUtf8(formula)));
             const std::size_t main = file.tables.size();
             file.tables.push_back(std::move(table));
-            if (!readByFormula(*die, read, file, main, fileName, faultLine, fault)) {
+            if (!readByFormula(*die, read, file, main, names, rowsSoFar, oneLine, faultLine, fault)) {
                 file.tables.resize(main);
                 return false;
             }
+            for (std::size_t t = main; t < file.tables.size(); ++t)
+                rowsSoFar += file.tables[t].rows.size();
             return true;
         }
-        std::size_t rowsSoFar = 0;
-        for (const TextTable &t : file.tables)
-            rowsSoFar += t.rows.size();
         if (rowsSoFar + read.size() > std::size_t(MaxTableRows))
             return refuse(object->line, QStringLiteral("more than 1000000 rows"));
-        for (std::size_t index = 0; index < read.size(); ++index) {
-            if (read[index].row.weight == 0) {
-                const Value *weight = results->items[index].field("weight");
-                return refuse(read[index].row.line,
+        for (ReadResult &r : read) {
+            if (r.row.weight == 0)
+                return refuse(r.row.line,
                               QStringLiteral("%1: weight %2 is not a whole number from 1 to 1000000")
-                                  .arg(read[index].label)
-                                  .arg(weight->number));
-            }
-            table.rows.push_back(std::move(read[index].row));
+                                  .arg(labelOf(r, oneLine))
+                                  .arg(results->results[r.index].weight));
+            table.rows.push_back(std::move(r.row));
         }
+        names.take(tableName);
+        rowsSoFar += table.rows.size();
         file.tables.push_back(std::move(table));
         return true;
     };
@@ -820,6 +981,15 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
         if (!readTable(object, line, why))
             file.refused.push_back({tableName, line, why});
     }
+    // Items of the document's array that are no objects are no tables either.
+    if (root.type == Value::Type::Array && root.otherLine > 0)
+        file.refused.push_back(
+            {QString(), root.otherLine,
+             QStringLiteral("not a roll table: %1 of the array's items %2 no object")
+                 .arg(root.count - root.items.size())
+                 .arg(root.count - root.items.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"))});
+    else if (root.count > root.items.size())
+        file.refused.push_back({QString(), root.line, QStringLiteral("more than 1000000 tables")});
     return file;
 }
 

@@ -866,6 +866,26 @@ QString uniqueName(const TextFile &file, const QString &wanted, const QString &f
             return name;
 }
 
+QString TableNames::unique(const QString &wanted)
+{
+    if (wanted.isEmpty() && !m_unnamed && !taken(nameKey(m_fileName)))
+        return QString();
+    const QString base = wanted.isEmpty() ? m_fileName : wanted;
+    const QString key = nameKey(base);
+    if (!taken(key))
+        return base;
+    int &n = m_next[key];
+    for (n = std::max(n, 2);; ++n)
+        if (const QString name = QStringLiteral("%1 %2").arg(base).arg(n); !taken(nameKey(name)))
+            return name;
+}
+
+void TableNames::take(const QString &name)
+{
+    m_taken.insert(nameKey(name.isEmpty() ? m_fileName : name));
+    m_unnamed = m_unnamed || name.isEmpty();
+}
+
 namespace {
 
 bool isWordByte(char c)
@@ -916,6 +936,21 @@ qsizetype decodeEntity(QByteArrayView text, QByteArray &out)
     }
     appendCharacter(code, out);
     return end + 1;
+}
+
+qsizetype htmlTag(QByteArrayView s, qsizetype i, bool &breaks)
+{
+    const qsizetype close = s.indexOf('>', i + 1);
+    const bool tag = close > i + 1 && close - i < 200
+        && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/')
+        && !s.sliced(i + 1, close - i - 1).contains('<');
+    if (!tag)
+        return 0;
+    const QByteArray name = s.sliced(i + 1, close - i - 1).toByteArray().toLower();
+    // Tags that end a line or a block leave a space between words.
+    breaks = name.startsWith("br") || name.startsWith("/p") || name.startsWith("p") || name.startsWith("/li")
+        || name.startsWith("/div") || name.startsWith("/h");
+    return close + 1 - i;
 }
 
 QByteArray plainText(QByteArrayView s)
@@ -975,21 +1010,13 @@ QByteArray plainText(QByteArrayView s)
             out += c;
             ++i;
         } else if (c == '<') {
-            const qsizetype close = s.indexOf('>', i + 1);
-            const bool tag = close > i + 1 && close - i < 200
-                && (std::isalpha(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '/')
-                && !s.sliced(i + 1, close - i - 1).contains('<');
-            if (!tag) {
+            bool breaks = false;
+            const qsizetype n = htmlTag(s, i, breaks);
+            if (n == 0)
                 out += c;
-                ++i;
-                continue;
-            }
-            const QByteArray name = s.sliced(i + 1, close - i - 1).toByteArray().toLower();
-            // Tags that end a line or a block leave a space between words.
-            if (name.startsWith("br") || name.startsWith("/p") || name.startsWith("p")
-                || name.startsWith("/li") || name.startsWith("/div") || name.startsWith("/h"))
+            else if (breaks)
                 out += ' ';
-            i = close + 1;
+            i += std::max<qsizetype>(n, 1);
         } else if (c == '&') {
             const qsizetype n = decodeEntity(s.sliced(i), out);
             if (n == 0)

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -88,10 +90,34 @@ void addGrid(const Grid &grid, TextFile &file);
 // such table), then the file's name and a number.
 QString uniqueName(const TextFile &file, const QString &wanted, const QString &fileName);
 
+// The names a file's tables have taken, giving each next one its own as
+// uniqueName() does, in a time that does not grow with the tables before it.
+class TableNames {
+public:
+    explicit TableNames(QString fileName) : m_fileName(std::move(fileName)) {}
+    const QString &fileName() const { return m_fileName; }
+    // What the next table wanting this name is called, taking nothing.
+    QString unique(const QString &wanted);
+    // Marks a name (one unique() gave) as a table's.
+    void take(const QString &name);
+
+private:
+    bool taken(const QString &key) const { return m_taken.contains(key); }
+    QString m_fileName;
+    QSet<QString> m_taken;      // nameKey of each table's name, the file's name for the unnamed one
+    QHash<QString, int> m_next; // by a name's key: every number below this one is taken
+    bool m_unnamed = false;
+};
+
 // Inline formatting reduced to its text: **b**, *i*, `c`, [text](url),
 // [[Note]], [[Note|Label]], <br> as a space, other tags dropped, HTML
 // entities decoded. Rolls in braces are kept as written.
 QByteArray plainText(QByteArrayView text);
+
+// The HTML tag at s[i], '<' and a letter or '/' up to its '>': its length,
+// 0 when there is none there. breaks is set for a tag that ends a line or a
+// block (<br>, <p>, </li>, </div>, </h2>): a space between the words.
+qsizetype htmlTag(QByteArrayView s, qsizetype i, bool &breaks);
 
 // The character reference at the start of text ("&eacute;", "&#233;",
 // every name of HTML5) appended to out as UTF-8, braces and backslashes

@@ -191,6 +191,17 @@ void TestFormats::reads_data()
         << QByteArray("{\"formula\":\"1d2\",\"results\":[{\"text\":\"[[1d10000]] ft\",\"range\":[1,1]},"
                       "{\"text\":\"[[/r 2d1000000+5]] gp\",\"range\":[2,2]}]}")
         << QStringList{"table"} << QStringList{"{1d10000} ft||--|1", "{2d1000000+5} gp||--|1"};
+    // A roll table's texts are HTML: only tags, character references,
+    // links and inline rolls are markup, and white space runs are one space.
+    QTest::newRow("json texts are HTML, not Markdown")
+        << "json"
+        << QByteArray("{\"results\":[{\"text\":\"Ring *cursed* of _fire_, [a](b) `c` [[Note]] x\\\\y\"},"
+                      "{\"text\":\"*\"},"
+                      "{\"text\":\"<p>Rope</p>\\n  <p>coil <!-- a note --></p>\"},"
+                      "{\"text\":\"a &lt; b &amp;&nbsp;&eacute; &#91;&#91;1d6]] <i>[[1d4]]</i>  gp\"}]}")
+        << QStringList{"table"}
+        << QStringList{"Ring *cursed* of _fire_, [a](b) `c` [[Note]] x\\y||--|1", "*||--|1",
+                       "Rope coil||--|1", "a < b & \xC3\xA9 [[1d6]] {1d4} gp||--|1"};
     QTest::newRow("json weights without a formula")
         << "json" << QByteArray("{\"results\":[{\"text\":\"a\",\"weight\":3},{\"text\":\"b\"}]}")
         << QStringList{"table"} << QStringList{"a||--|3", "b||--|1"};
@@ -295,6 +306,15 @@ void TestFormats::refusals_data()
         << "results[1]: the inline roll '[[/r 1d2000000]]': '1d2000000' has dice of 2000000 sides; dice have "
            "2 "
            "to 1000000";
+    QTest::newRow("json a control character named as itself")
+        << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\\u0001\"}]}") << 2
+        << "results[0]: control character U+0001";
+    QTest::newRow("json not UTF-8, on its line")
+        << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\xFF\"}]}") << 2
+        << "not UTF-8 text: byte 0xFF at column 12";
+    QTest::newRow("json a fault at the end of a file of one line")
+        << "json" << QByteArray("{\"results\": [{\"text\": \"a\"}]\n") << 1
+        << "not JSON: ',' or '}' expected (byte 27)";
     QTest::newRow("json empty result")
         << "json" << QByteArray("{\"results\": [\n{\"text\": \"a\"},\n{\"text\": \"\"}]}") << 3
         << "results[1] has no text, name or description";
