@@ -676,13 +676,15 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
 {
     const auto parsed = parse(arguments);
     if (const auto *usage = std::get_if<UsageError>(&parsed)) {
-        err.write("oddmentor: " + usage->message.toUtf8()
+        err.write("oddmentor: " + tables::withoutControls(usage->message).toUtf8()
                   + "\nTry 'oddmentor --help' for more information.\n");
         return BadUsage;
     }
     const Request &request = std::get<Request>(parsed);
+    // A message may quote a file: no control character of it reaches the
+    // terminal.
     const auto refuse = [&](const QString &message) {
-        err.write("oddmentor: " + tables::bytesOfPath(message) + '\n');
+        err.write("oddmentor: " + tables::bytesOfPath(tables::withoutControls(message)) + '\n');
         return BadUsage;
     };
 
@@ -703,7 +705,7 @@ int run(const QStringList &arguments, QIODevice &in, QIODevice &out, QIODevice &
         // The tables that were not read, named before anything else is
         // printed; with --strict the file is refused for them.
         for (const QString &line : loaded.refusals(shownPath))
-            err.write("oddmentor: " + tables::bytesOfPath(line) + '\n');
+            err.write("oddmentor: " + tables::bytesOfPath(tables::withoutControls(line)) + '\n');
         if (request.strict && !loaded.refused.empty())
             return refuse(QStringLiteral("--strict: %1 not read")
                               .arg(counted(qsizetype(loaded.refused.size()), "table", "tables")));
