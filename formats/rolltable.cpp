@@ -6,6 +6,7 @@
 #include "language.h"
 #include "readers.h"
 #include "shape.h"
+#include "tablenames.h"
 
 #include <QRegularExpression>
 
@@ -437,8 +438,8 @@ QString chanceText(std::uint64_t ways, std::uint64_t outOf)
 // nothing. file.tables[main] is the table, its rows still to come; the
 // tables of results drawn together follow it. Notes say what the file
 // leaves to the tabletop.
-bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextFile &file, std::size_t main,
-                   const QString &fileName, int &faultLine, QString &fault)
+bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextFile &file, TableNames &names,
+                   std::size_t main, const QString &fileName, int &faultLine, QString &fault)
 {
     const QString dieName = die.text;
     std::vector<std::uint64_t> below; // the die's ways summed up to each number
@@ -585,7 +586,7 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
             labels << results[i].label;
         }
         TextTable helper;
-        helper.name = uniqueName(
+        helper.name = names.unique(
             file, QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))), fileName);
         helper.line = results[t.members.front()].row.line;
         for (const std::size_t i : t.members) {
@@ -667,6 +668,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                        QStringLiteral("no table in the file: a roll table is an object with "
                                       "\"results\", or an array of them"));
     TextFile file;
+    TableNames names; // of file's tables
     // Reads one roll table into file; false when it cannot be a table, with
     // the line and the reason, and the file's other tables are read all the same.
     QString tableName;
@@ -680,7 +682,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
         };
         const Value *results = object->type == Value::Type::Object ? object->field("results") : nullptr;
         const Value *nameValue = object->type == Value::Type::Object ? object->field("name") : nullptr;
-        tableName = uniqueName(
+        tableName = names.unique(
             file,
             nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
                 QString::fromUtf8(resultText(nameValue->string, nameWhy)).remove(QLatin1Char('\\')))
@@ -790,7 +792,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                                   .arg(QString::fromUtf8(formula)));
             const std::size_t main = file.tables.size();
             file.tables.push_back(std::move(table));
-            if (!readByFormula(*die, read, file, main, fileName, faultLine, fault)) {
+            if (!readByFormula(*die, read, file, names, main, fileName, faultLine, fault)) {
                 file.tables.resize(main);
                 return false;
             }

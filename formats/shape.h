@@ -68,11 +68,6 @@ bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::L
 // A grid that cannot be a table is refused alone, in file.refused.
 void addGrid(const Grid &grid, TextFile &file);
 
-// wanted, or wanted and a number when a table of the file has that name
-// already; an empty wanted is the file's name (the builder names the first
-// such table), then the file's name and a number.
-QString uniqueName(const TextFile &file, const QString &wanted, const QString &fileName);
-
 // Inline formatting reduced to its text: **b**, *i*, `c`, [text](url),
 // [[Note]], [[Note|Label]], <br> as a space, other tags dropped, HTML
 // entities decoded. Rolls in braces are kept as written.
