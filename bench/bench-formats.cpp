@@ -1,7 +1,8 @@
 // Figures for the readers of tables in other formats: the same million rows
 // as a Markdown table and as a CSV checked, a roll table of 100,000 results
-// read, 2,000 roll tables in one file and a refused 32 MiB array, and the
-// million rows exported to every format. Each is a ratio to
+// read, 2,000 roll tables in one file and a refused 32 MiB array, the
+// million rows exported to every format, and files of thousands of small
+// tables listed. Each is a ratio to
 // the same rows as a .tsv, measured in the same run; the CSV's read is also
 // set against Python's csv module merely reading it.
 #include "book.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 using namespace bench;
 
@@ -63,6 +65,65 @@ void readingFigures(const char *name, const QString &file, const QString &tsvFil
         printRatio(prefix + "_cpu_tsv", interleaved(3, check(file, true), check(tsvFile, false)));
     print((prefix + "_peak_per_file_byte").constData(),
           double(peakKb) * 1024 / double(QFileInfo(file).size()), 2);
+}
+
+// Many small tables in one file, as --list reads them in a process of its
+// own: CPU time against the same tables as a .tsv, and against a file of
+// half as many (2 when reading is linear in the file's size).
+void manyTablesFigures(QTemporaryDir &dir)
+{
+    struct Shape {
+        const char *name;
+        int tables;
+        std::function<QByteArray(int)> file; // of that many tables
+    };
+    const Shape shapes[] = {
+        {"md_one_heading", 4000,
+         [](int n) {
+             QByteArray bytes = "# Loot\n\n";
+             for (int i = 0; i < n; ++i)
+                 bytes += "|x|\n|-|\n|" + QByteArray::number(i) + "|\n\n";
+             return bytes;
+         }},
+        {"md_headings", 16000,
+         [](int n) {
+             QByteArray bytes;
+             for (int i = 0; i < n; ++i)
+                 bytes += "# h\n|x|\n|-|\n|" + QByteArray::number(i % 10) + "|\n";
+             return bytes;
+         }},
+        {"json_5d1000", 2000,
+         [](int n) {
+             QByteArray bytes = "[";
+             for (int i = 0; i < n; ++i)
+                 bytes += QByteArray(i ? "," : "")
+                     + R"({"formula":"5d1000","results":[{"range":[5,5000],"text":"a"}]})";
+             return bytes + "]";
+         }},
+    };
+    const auto list = [](const QString &path) {
+        return [path] {
+            return programUsage(oddmentorBinary(),
+                                {QStringLiteral("--list"), QStringLiteral("--table"), path})
+                .cpuMs;
+        };
+    };
+    for (const Shape &shape : shapes) {
+        const QString suffix = QLatin1String(shape.name).startsWith(QLatin1String("md")) ? ".md" : ".json";
+        const QString whole = dir.filePath(QLatin1String(shape.name) + suffix);
+        const QString half = dir.filePath(QLatin1String(shape.name) + "-half" + suffix);
+        const QString tsv = dir.filePath(QLatin1String(shape.name) + ".tsv");
+        writeFile(whole, shape.file(shape.tables));
+        writeFile(half, shape.file(shape.tables / 2));
+        QByteArray same;
+        for (int i = 0; i < shape.tables; ++i)
+            same += "[T" + QByteArray::number(i) + "]\n" + QByteArray::number(i) + "\tCommon\t1 cp\n";
+        writeFile(tsv, same);
+        const QByteArray prefix =
+            "tables_" + QByteArray(shape.name) + "_list_" + QByteArray::number(shape.tables);
+        printRatio(prefix + "_cpu_tsv", interleaved(3, list(whole), list(tsv)));
+        printRatio(prefix + "_cpu_half", interleaved(3, list(whole), list(half)));
+    }
 }
 
 void formatFigures()
@@ -167,6 +228,10 @@ int main(int argc, char *argv[])
                                      "as a .tsv measured in the same run");
         status >= 0)
         return status;
+    {
+        QTemporaryDir dir;
+        manyTablesFigures(dir);
+    }
     formatFigures();
     return 0;
 }

@@ -3,6 +3,7 @@
 // blocks.
 #pragma once
 
+#include "blockwriter.h"
 #include "book.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <vector>
 
 namespace cli {
@@ -23,28 +23,7 @@ enum class Format { Text, Tsv, Json };
 // a '#' line naming it, so that it rolls back through --table.
 QByteArray dumpTable(int category);
 
-// Collects output and hands it to the device a megabyte at a time, so a
-// million lines cost a few dozen writes. Keeps the first write error.
-class BlockWriter {
-public:
-    explicit BlockWriter(QIODevice &device);
-    void write(QByteArrayView bytes);
-    // The pieces of one line, in one step.
-    void write(std::initializer_list<QByteArrayView> pieces);
-    // Writes what is left; false when any write failed.
-    bool finish();
-    QString errorString() const { return m_error; }
-
-private:
-    void flush();
-    void writeOut(const char *bytes, qsizetype size);
-    QIODevice &m_device;
-    // One block, filled to m_used: a plain array, since a result's pieces
-    // are short and each costs no more than copying its bytes.
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_used = 0;
-    QString m_error;
-};
+using checking::BlockWriter;
 
 // A device that keeps nothing and counts what is written to it, failing
 // once more than limit bytes would be written.

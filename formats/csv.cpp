@@ -2,6 +2,7 @@
 // fields, UTF-8 with or without a byte-order mark. One table per file.
 #include "readers.h"
 #include "shape.h"
+#include "tablenames.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -262,7 +263,7 @@ TextFile parseCsv(const QByteArray &bytes, const QString &fileName)
     grid.rows = std::move(lines);
     TextFile file;
     file.kept = utf8;
-    grid.name = uniqueName(file, title, fileName);
+    grid.name = TableNames().unique(file, title, fileName);
     addGrid(grid, file);
     if (titleLine > 0 && !file.tables.empty())
         file.tables.back().notes.insert(file.tables.back().notes.begin(),

@@ -1,5 +1,7 @@
 #include "layout.h"
 
+#include "tablenames.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -102,6 +104,7 @@ std::vector<Grid> splitColumns(const Grid &grid, const TextFile &file, const QSt
             return {};
     }
     TextFile names; // the names taken, to make each new one unique
+    TableNames taken;
     for (const TextTable &t : file.tables)
         names.tables.push_back({t.name, t.line, {}, false, {}});
     names.tables.push_back({grid.name, grid.line, {}, false, {}});
@@ -111,7 +114,7 @@ std::vector<Grid> splitColumns(const Grid &grid, const TextFile &file, const QSt
         if (int(c) == die)
             continue;
         Grid column;
-        column.name = uniqueName(names, QString::fromUtf8(grid.header[c].trimmed()), fileName);
+        column.name = taken.unique(names, QString::fromUtf8(grid.header[c].trimmed()), fileName);
         names.tables.push_back({column.name, grid.line, {}, false, {}});
         column.line = grid.line;
         column.hasHeader = true;

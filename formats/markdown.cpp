@@ -5,6 +5,7 @@
 #include "layout.h"
 #include "readers.h"
 #include "shape.h"
+#include "tablenames.h"
 
 #include <QRegularExpression>
 
@@ -157,6 +158,7 @@ private:
     std::vector<qsizetype> inserted; // where normalise added a line to source
     const QString &fileName;
     TextFile file;
+    TableNames names; // of file's tables
     // The line of a place in the file, counted on from the last one asked.
     const char *counted = nullptr;
     int countedLine = 1;
@@ -405,7 +407,7 @@ void Reader::endTable()
         if (last.startsWith("Table:") || last.startsWith("table:"))
             caption = tableNameFrom(QString::fromUtf8(last.sliced(6)));
     }
-    grid.name = uniqueName(file, caption.isEmpty() ? heading : caption, fileName);
+    grid.name = names.unique(file, caption.isEmpty() ? heading : caption, fileName);
     if (!cellFault.isEmpty()) {
         // A cell that cannot be read costs its table alone.
         file.refused.push_back({grid.name, cellFaultLine, cellFault});

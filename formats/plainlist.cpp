@@ -4,6 +4,7 @@
 // above numbered lines is the list's title.
 #include "readers.h"
 #include "shape.h"
+#include "tablenames.h"
 
 #include <QRegularExpression>
 
@@ -86,7 +87,7 @@ TextFile parsePlainList(const QByteArray &bytes, const QString &fileName)
     TextFile file;
     if (titled) {
         const QString title = QString::fromUtf8(lines[0].whole);
-        grid.name = uniqueName(file, tableNameFrom(title), fileName);
+        grid.name = TableNames().unique(file, tableNameFrom(title), fileName);
         static thread_local const QRegularExpression die(
             QStringLiteral("(?<![\\w%])(\\d*[dD](?:\\d+|%))(?![\\w%])"));
         const QRegularExpressionMatch m = die.match(title);

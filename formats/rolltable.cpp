@@ -6,6 +6,7 @@
 #include "language.h"
 #include "readers.h"
 #include "shape.h"
+#include "tablenames.h"
 
 #include <QRegularExpression>
 
@@ -592,7 +593,8 @@ QString chanceText(std::uint64_t ways, std::uint64_t outOf)
 // tables of results drawn together follow it. Notes say what the file
 // leaves to the tabletop.
 bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextFile &file, std::size_t main,
-                   TableNames &names, std::size_t rowsSoFar, bool oneLine, int &faultLine, QString &fault)
+                   TableNames &names, const QString &fileName, std::size_t rowsSoFar, bool oneLine,
+                   int &faultLine, QString &fault)
 {
     const QString dieName = die.text;
     std::vector<std::uint64_t> below; // the die's ways summed up to each number
@@ -747,8 +749,7 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
             return false;
         }
 
-    // Read: the table's name is taken, then those of the results drawn together.
-    names.take(file.tables[main].name);
+    // Read: the names of the results drawn together follow the table's.
     std::size_t next = 0;
     const auto addRow = [&](TextRow row) {
         row.weight = std::uint32_t(reduce ? ways[next] / common : ways[next]);
@@ -758,7 +759,7 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
     for (std::size_t i = 0; i < results.size(); ++i)
         if (own[i] > 0)
             addRow(results[i].row);
-    QString base = file.tables[main].name.isEmpty() ? names.fileName() : file.tables[main].name;
+    QString base = file.tables[main].name.isEmpty() ? fileName : file.tables[main].name;
     base.remove(QRegularExpression(QStringLiteral("[{}|\\\\]")));
     for (const Together &t : together) {
         QStringList indexes, labels;
@@ -767,9 +768,8 @@ bool readByFormula(const Die &die, const std::vector<ReadResult> &results, TextF
             labels << labelOf(results[i], oneLine);
         }
         TextTable helper;
-        helper.name =
-            names.unique(QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))));
-        names.take(helper.name);
+        helper.name = names.unique(
+            file, QStringLiteral("%1 (results %2)").arg(base, indexes.join(QStringLiteral(" + "))), fileName);
         helper.line = results[t.members.front()].row.line;
         for (const std::size_t i : t.members) {
             helper.rows.push_back(results[i].row);
@@ -842,7 +842,7 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                        QStringLiteral("no table in the file: a roll table is an object with "
                                       "\"results\", or an array of them"));
     TextFile file;
-    TableNames names(fileName);
+    TableNames names;          // of file's tables
     std::size_t rowsSoFar = 0; // in the tables read so far
     // Reads one roll table into file; false when it cannot be a table, with
     // the line and the reason, and the file's other tables are read all the same.
@@ -857,9 +857,11 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
         const Value *results = object->field("results");
         const Value *nameValue = object->field("name");
         tableName = names.unique(
+            file,
             nameValue && nameValue->type == Value::Type::String ? tableNameFrom(
                 QString::fromUtf8(resultText(nameValue->string, nameWhy)).remove(QLatin1Char('\\')))
-                                                                : QString());
+                                                                : QString(),
+            fileName);
         if (!results || results->type != Value::Type::Array)
             return refuse(object->line, QStringLiteral("not a roll table: no \"results\" list"));
         const Value *formulaValue = object->field("formula");
@@ -952,7 +954,8 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                                   .arg(QString::fromUtf8(formula)));
             const std::size_t main = file.tables.size();
             file.tables.push_back(std::move(table));
-            if (!readByFormula(*die, read, file, main, names, rowsSoFar, oneLine, faultLine, fault)) {
+            if (!readByFormula(*die, read, file, main, names, fileName, rowsSoFar, oneLine, faultLine,
+                               fault)) {
                 file.tables.resize(main);
                 return false;
             }
@@ -970,7 +973,6 @@ TextFile parseRollTables(const QByteArray &bytes, const QString &fileName)
                                   .arg(results->results[r.index].weight));
             table.rows.push_back(std::move(r.row));
         }
-        names.take(tableName);
         rowsSoFar += table.rows.size();
         file.tables.push_back(std::move(table));
         return true;

@@ -352,10 +352,19 @@ std::optional<Die> parseDie(QStringView text, bool tensAndUnits)
         return std::nullopt;
     std::vector<std::uint64_t> ways{1}; // the sum of no dice is 0
     for (int d = 0; d < count; ++d) {
-        std::vector<std::uint64_t> next(ways.size() + std::size_t(sides - 1), 0);
-        for (std::size_t s = 0; s < ways.size(); ++s)
-            for (qint64 f = 0; f < sides; ++f)
-                next[s + std::size_t(f)] += ways[s];
+        // The ways of a sum with one die more are those of the sides sums
+        // below it: a sliding window, so 5d1000 costs thousands of steps
+        // rather than millions. No partial sum passes the outcomes, below 2^53.
+        const std::size_t width = std::size_t(sides);
+        std::vector<std::uint64_t> next(ways.size() + width - 1, 0);
+        std::uint64_t window = 0;
+        for (std::size_t s = 0; s < next.size(); ++s) {
+            if (s < ways.size())
+                window += ways[s];
+            if (s >= width)
+                window -= ways[s - width];
+            next[s] = window;
+        }
         ways = std::move(next);
     }
     die.ways = std::move(ways);
@@ -847,44 +856,6 @@ void addGrid(const Grid &grid, TextFile &file)
 } // namespace tables
 
 namespace tables {
-
-QString uniqueName(const TextFile &file, const QString &wanted, const QString &fileName)
-{
-    QStringList taken;
-    bool unnamed = false;
-    for (const TextTable &t : file.tables) {
-        taken << nameKey(t.name.isEmpty() ? fileName : t.name);
-        unnamed = unnamed || t.name.isEmpty();
-    }
-    if (wanted.isEmpty() && !unnamed && !taken.contains(nameKey(fileName)))
-        return QString();
-    const QString base = wanted.isEmpty() ? fileName : wanted;
-    if (!taken.contains(nameKey(base)))
-        return base;
-    for (int n = 2;; ++n)
-        if (const QString name = QStringLiteral("%1 %2").arg(base).arg(n); !taken.contains(nameKey(name)))
-            return name;
-}
-
-QString TableNames::unique(const QString &wanted)
-{
-    if (wanted.isEmpty() && !m_unnamed && !taken(nameKey(m_fileName)))
-        return QString();
-    const QString base = wanted.isEmpty() ? m_fileName : wanted;
-    const QString key = nameKey(base);
-    if (!taken(key))
-        return base;
-    int &n = m_next[key];
-    for (n = std::max(n, 2);; ++n)
-        if (const QString name = QStringLiteral("%1 %2").arg(base).arg(n); !taken(nameKey(name)))
-            return name;
-}
-
-void TableNames::take(const QString &name)
-{
-    m_taken.insert(nameKey(name.isEmpty() ? m_fileName : name));
-    m_unnamed = m_unnamed || name.isEmpty();
-}
 
 namespace {
 

@@ -7,8 +7,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -84,30 +82,6 @@ bool labelsOverOtherKinds(const std::vector<QByteArray> &first, const std::vecto
 // Turns the cells into rows by their columns, ranges into exact weights.
 // A grid that cannot be a table is refused alone, in file.refused.
 void addGrid(const Grid &grid, TextFile &file);
-
-// wanted, or wanted and a number when a table of the file has that name
-// already; an empty wanted is the file's name (the builder names the first
-// such table), then the file's name and a number.
-QString uniqueName(const TextFile &file, const QString &wanted, const QString &fileName);
-
-// The names a file's tables have taken, giving each next one its own as
-// uniqueName() does, in a time that does not grow with the tables before it.
-class TableNames {
-public:
-    explicit TableNames(QString fileName) : m_fileName(std::move(fileName)) {}
-    const QString &fileName() const { return m_fileName; }
-    // What the next table wanting this name is called, taking nothing.
-    QString unique(const QString &wanted);
-    // Marks a name (one unique() gave) as a table's.
-    void take(const QString &name);
-
-private:
-    bool taken(const QString &key) const { return m_taken.contains(key); }
-    QString m_fileName;
-    QSet<QString> m_taken;      // nameKey of each table's name, the file's name for the unnamed one
-    QHash<QString, int> m_next; // by a name's key: every number below this one is taken
-    bool m_unnamed = false;
-};
 
 // Inline formatting reduced to its text: **b**, *i*, `c`, [text](url),
 // [[Note]], [[Note|Label]], <br> as a space, other tags dropped, HTML

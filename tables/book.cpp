@@ -273,7 +273,7 @@ struct BookBuilder {
     void refuse(const QString &name, int line, const QString &reason)
     {
         const QString shown = name.isEmpty() ? firstName : name;
-        refusals.push_back({shown, line, reason});
+        refusals.push_back({shown, line, withoutControls(reason)});
         refusedKeys.insert(nameKey(shown), line);
     }
 
@@ -885,11 +885,23 @@ QString Loaded::message(const QString &file) const
 
 Loaded compileBook(TextFile text, const QString &firstName)
 {
+    // A heading, a roll table's name or a file's name may hold a control
+    // character (an escape sequence, say), and a message or a note may
+    // quote one: none of them carries it on.
     if (!text.ok())
-        return refused(text.line, text.error);
+        return refused(text.line, withoutControls(text.error));
+    for (TextTable &table : text.tables) {
+        table.name = withoutControls(std::move(table.name));
+        for (TableNote &note : table.notes)
+            note.text = withoutControls(std::move(note.text));
+    }
+    for (TableRefusal &gone : text.refused) {
+        gone.name = withoutControls(std::move(gone.name));
+        gone.reason = withoutControls(std::move(gone.reason));
+    }
     BookBuilder builder;
-    if (!builder.build(text, firstName))
-        return refused(builder.errorLine, builder.error);
+    if (!builder.build(text, withoutControls(firstName)))
+        return refused(builder.errorLine, withoutControls(builder.error));
     Loaded loaded;
     loaded.book = std::make_shared<const Book>(std::move(builder.book));
     loaded.refused = std::move(builder.refusals);

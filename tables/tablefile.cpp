@@ -135,6 +135,17 @@ bool unquote(QByteArrayView field, QByteArray &out)
     return true;
 }
 
+QString withoutControls(QString text)
+{
+    const auto control = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::any_of(text.cbegin(), text.cend(), control))
+        std::replace_if(text.begin(), text.end(), control, QChar(QChar::ReplacementCharacter));
+    return text;
+}
+
 std::uint32_t parseWeight(QByteArrayView text)
 {
     if (text.isEmpty())

@@ -64,6 +64,11 @@ struct TextFile {
 // (QByteArray::fromRawData).
 QByteArray keptBytes(QByteArray bytes);
 
+// text with each control character but tab and line feed (C0, DEL and C1)
+// replaced by U+FFFD: a name or a message taken from a file never carries
+// an escape sequence to a terminal.
+QString withoutControls(QString text);
+
 // A field without the spaces around it: editing noise, not part of the text.
 QByteArrayView trimSpaces(QByteArrayView field);
 

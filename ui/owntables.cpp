@@ -1,6 +1,7 @@
 #include "owntables.h"
 
 #include "appinfo.h"
+#include "checkfile.h"
 #include "findtable.h"
 #include "formats.h"
 #include "tablerows.h"
@@ -148,6 +149,7 @@ OwnTables::OwnTables(QMainWindow *window, const Platform &platform, Roll roll)
     connect(m_menu, &TablesMenu::closeChosen, this, &OwnTables::close);
     connect(m_menu, &TablesMenu::dealChosen, this, &OwnTables::setDealing);
     connect(m_menu, &TablesMenu::shuffleChosen, this, &OwnTables::shuffleBack);
+    connect(m_menu, &TablesMenu::howReadChosen, this, &OwnTables::showHowRead);
     m_menu->setDeckState([this](const QString &path, int table) { return deckState(path, table); });
     connect(&m_decks, &session::TableDecks::faultChanged, m_menu, &TablesMenu::setDeckFault);
     connect(m_menu->findAction(), &QAction::triggered, this, &OwnTables::findTable);
@@ -741,6 +743,30 @@ void OwnTables::close(const QString &path)
     drop(*file);
     rebuildMenu();
     updateWatches();
+}
+
+void OwnTables::showHowRead(const QString &path)
+{
+    // As --check reads the file now, which is what the menu follows.
+    m_pool.start([this, path] {
+        QByteArray text = checking::howItWasRead(tables::readBookFile(path), native(path));
+        if (text.size() > MostShownBytes) {
+            const qsizetype end = text.lastIndexOf('\n', MostShownBytes - 1) + 1;
+            const qsizetype more = text.count('\n') - text.first(end).count('\n');
+            text.truncate(end);
+            text += QStringLiteral("\u2026 and %1 more lines: oddmentor --check prints them all.\n")
+                        .arg(more)
+                        .toUtf8();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, text = std::move(text)] {
+                m_dialogs.showText(m_window,
+                                   QStringLiteral("How It Was Read: %1").arg(QFileInfo(path).fileName()),
+                                   QString::fromUtf8(text));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void OwnTables::findTable()

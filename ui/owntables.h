@@ -75,6 +75,10 @@ public:
     // How many folders deep below the tables folder files load, each folder
     // a submenu of the Tables menu.
     static constexpr int MostDepth = 4;
+    // The most of a file's --check that How It Was Read shows: the
+    // refusals and inferred readings come first, and a million rows' worth
+    // would take the window seconds to lay out.
+    static constexpr qsizetype MostShownBytes = qsizetype(1) << 21;
 
     // Takes the file at path, opened rather than found in the tables
     // folder, out of the Tables menu; nothing for any other.
@@ -157,6 +161,9 @@ private:
     DeckState deckState(const QString &path, int table);
     void setDealing(const QString &path, int table, bool on);
     void shuffleBack(const QString &path, int table);
+    // Reads the file at path again, off the UI thread, and shows what
+    // --check prints for it in a window of its own.
+    void showHowRead(const QString &path);
 
     QMainWindow *m_window;
     Dialogs &m_dialogs;

@@ -3,9 +3,13 @@
 #include "deckshelf.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -13,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -119,6 +124,30 @@ QStringList QtDialogs::openFiles(QWidget *parent, const QString &title, const QS
                                  const QString &filter)
 {
     return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+}
+
+void QtDialogs::showText(QWidget *parent, const QString &title, const QString &text)
+{
+    auto *window = new QDialog(parent);
+    window->setObjectName(QStringLiteral("textWindow"));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(title);
+    auto *view = new QPlainTextEdit(window);
+    view->setObjectName(QStringLiteral("textView"));
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Fixed width, as a terminal shows --check.
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setPlainText(text);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, window);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::close);
+    auto *layout = new QVBoxLayout(window);
+    layout->addWidget(view);
+    layout->addWidget(buttons);
+    const QRect screen = window->screen()->availableGeometry();
+    window->resize(std::min(screen.width() * 2 / 3, 900), std::min(screen.height() * 2 / 3, 600));
+    window->show();
 }
 
 QString StandardDesktopFolder::path() const

@@ -32,6 +32,9 @@ public:
     // files chosen, none when cancelled.
     virtual QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
                                   const QString &filter) = 0;
+    // A window over parent that is not modal, showing text read-only and
+    // selectable, with a Close button; returns at once.
+    virtual void showText(QWidget *parent, const QString &title, const QString &text) = 0;
 };
 
 // The real Qt dialogs.
@@ -44,6 +47,7 @@ public:
                const QStringList &buttons) override;
     QStringList openFiles(QWidget *parent, const QString &title, const QString &folder,
                           const QString &filter) override;
+    void showText(QWidget *parent, const QString &title, const QString &text) override;
 };
 
 class DesktopFolder {

@@ -19,6 +19,9 @@ namespace {
 const QString Title = QStringLiteral("&Tables");
 // The mark of a file that is at fault, on its entries and the menu's title.
 const QString Mark = QStringLiteral(" \u26A0");
+// A file's own submenu ends in this entry, whose key its tables leave to it.
+const QString HowRead = QStringLiteral("How It Was &Read\u2026");
+const QString HowReadKey = QStringLiteral("R");
 
 // The access key of the n-th entry (from 1) of a menu: 1 to 9, then the
 // letters the menu's commands do not use; a plain number once they run out.
@@ -104,6 +107,9 @@ TablesMenu::TablesMenu(QMainWindow *window, bool hasFolder, QObject *parent)
     m_decks = new QMenu(QStringLiteral("&Decks"), m_menu);
     m_decks->setObjectName(QStringLiteral("decksmen"));
     m_menu->addMenu(m_decks)->setVisible(false);
+    m_howRead = new QMenu(QStringLiteral("How It Was &Read"), m_menu);
+    m_howRead->setObjectName(QStringLiteral("howreadmen"));
+    m_menu->addMenu(m_howRead)->setVisible(false);
     m_deckFault = new QAction(m_menu);
     m_deckFault->setObjectName(QStringLiteral("deckfaultmen"));
     m_deckFault->setEnabled(false);
@@ -180,6 +186,38 @@ void TablesMenu::buildDecks(const std::vector<ListedFile> &files)
     m_decks->menuAction()->setVisible(any);
 }
 
+QAction *TablesMenu::howReadAction(const QString &path, QObject *parent)
+{
+    auto *action = new QAction(parent);
+    connect(action, &QAction::triggered, this, [this, path] { emit howReadChosen(path); });
+    return action;
+}
+
+void TablesMenu::buildHowRead(const std::vector<ListedFile> &files)
+{
+    for (QAction *old : m_howRead->actions()) {
+        m_howRead->removeAction(old);
+        old->deleteLater();
+    }
+    // By name; by path where two files share one.
+    QHash<QString, int> names;
+    for (const ListedFile &file : files)
+        ++names[QFileInfo(file.path).fileName()];
+    std::vector<Line> lines;
+    for (const ListedFile &file : files) {
+        if (!file.book && file.fault.isEmpty())
+            continue; // not read yet
+        const QString name = QFileInfo(file.path).fileName();
+        const QString shown = names.value(name) > 1 ? QDir::toNativeSeparators(file.path) : name;
+        QAction *action = howReadAction(file.path, m_howRead);
+        action->setObjectName(QStringLiteral("howreadmen%1").arg(lines.size() + 1));
+        lines.push_back({escaped(shown) + (file.fault.isEmpty() ? QString() : Mark), shown, action});
+    }
+    const bool any = !lines.empty();
+    m_howRead->addActions(fit(std::move(lines), m_howRead, capacity(0), {}));
+    m_howRead->menuAction()->setVisible(any);
+}
+
 int TablesMenu::capacity(int reserved) const
 {
     // The toolkit would fit a taller menu on the screen by breaking it into
@@ -254,7 +292,7 @@ QList<QAction *> TablesMenu::layOut(const Folder &folder, QMenu *parent, int cap
             if (parent == m_menu && !fileMenu)
                 m_built << action;
             if (fileMenu) {
-                action->setText(numbered(t + 1, {}) + QLatin1Char(' ') + escaped(name));
+                action->setText(numbered(t + 1, HowReadKey) + QLatin1Char(' ') + escaped(name));
                 fileMenu->addAction(action);
                 continue;
             }
@@ -271,6 +309,14 @@ QList<QAction *> TablesMenu::layOut(const Folder &folder, QMenu *parent, int cap
             if (!column.isEmpty())
                 text += QLatin1Char('\t') + escaped(column);
             lines.push_back({text, name, action});
+        }
+        if (fileMenu) {
+            // Its tables, then how they were read.
+            fileMenu->addSeparator();
+            QAction *howRead = howReadAction(file->path, fileMenu);
+            howRead->setObjectName(QStringLiteral("howreadfilemen"));
+            howRead->setText(HowRead);
+            fileMenu->addAction(howRead);
         }
     }
     return fit(std::move(lines), parent, capacity, taken);
@@ -326,6 +372,7 @@ void TablesMenu::rebuild(const std::vector<ListedFile> &files)
     m_tables = 0;
     m_submenus = 0;
     buildDecks(files);
+    buildHowRead(files);
 
     // The folders below the tables folder, as the files name them.
     Folder root;
@@ -351,13 +398,13 @@ void TablesMenu::rebuild(const std::vector<ListedFile> &files)
     // The access keys the menu's own commands use are not given to entries,
     // whether or not Close File is there at the time.
     QString taken;
-    for (const QString &caption :
-         {m_find->text(), m_open->text(), m_showFolder->text(), m_close->title(), m_decks->title()})
+    for (const QString &caption : {m_find->text(), m_open->text(), m_showFolder->text(), m_close->title(),
+                                   m_decks->title(), m_howRead->title()})
         taken += accessKeyOf(caption);
     // The top menu holds its commands and faults besides the entries.
     const int separator = m_menu->actionGeometry(m_separator).height();
     const int commands = m_menu->actionGeometry(m_open).height();
-    const int fixed = 4 + (closable.empty() ? 0 : 1) + int(faults.size());
+    const int fixed = 5 + (closable.empty() ? 0 : 1) + int(faults.size());
     QList<QAction *> actions = layOut(root, m_menu, capacity(3 * separator + fixed * commands), taken);
 
     if (!faults.isEmpty()) {

@@ -2,8 +2,9 @@
 // own files, a submenu for each folder below the tables folder, a line for
 // each file that is at fault, and the commands Open Table File..., Show
 // Tables Folder, Decks (a submenu for each table: Deal Without Repeats,
-// Shuffle Back and the cards left) and, while a file opened from elsewhere
-// is loaded, Close File. It is in the menu bar, before Help, only while it has an entry or a
+// Shuffle Back and the cards left), How It Was Read (a file's --check, for
+// each file; a file's own submenu has it too) and, while a file opened from
+// elsewhere is loaded, Close File. It is in the menu bar, before Help, only while it has an entry or a
 // fault to show, and it never grows past the screen's height.
 #pragma once
 
@@ -51,6 +52,7 @@ public:
     QAction *showFolderAction() const { return m_showFolder; }
     QAction *findAction() const { return m_find; }
     QMenu *decksMenu() const { return m_decks; }
+    QMenu *howReadMenu() const { return m_howRead; }
 
     // Where the Decks submenu learns a table's deck from, as it opens.
     using DeckStateOf = std::function<DeckState(const QString &path, int table)>;
@@ -75,6 +77,8 @@ signals:
     void dealChosen(const QString &path, int table, bool on);
     // Shuffle Back was chosen for a table.
     void shuffleChosen(const QString &path, int table);
+    // How It Was Read was chosen for the file at path.
+    void howReadChosen(const QString &path);
 
 private:
     struct Folder;
@@ -94,6 +98,9 @@ private:
     // Repeats, Shuffle Back and the cards left.
     void buildDecks(const std::vector<ListedFile> &files);
     QMenu *deckMenu(const QString &path, int table);
+    // The How It Was Read submenu: an entry for each file read or at fault.
+    void buildHowRead(const std::vector<ListedFile> &files);
+    QAction *howReadAction(const QString &path, QObject *parent);
 
     QMainWindow *m_window;
     QMenu *m_menu;
@@ -103,6 +110,7 @@ private:
     QAction *m_find;
     QMenu *m_close;       // a submenu of the files Close File takes out
     QMenu *m_decks;       // a submenu of every table's deck
+    QMenu *m_howRead;     // a submenu of every file, each showing how it was read
     QAction *m_deckFault; // why the decks cannot be kept, while they cannot
     DeckStateOf m_deckState;
     QList<QObject *> m_built; // the entries, submenus and faults of the menu

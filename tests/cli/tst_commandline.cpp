@@ -172,6 +172,8 @@ private slots:
     void uniqueGivesACountsRowsFiltered();
     void oneBadTableCostsOnlyItself_data();
     void oneBadTableCostsOnlyItself();
+    void noControlCharacterFromAFile_data();
+    void noControlCharacterFromAFile();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -1570,4 +1572,74 @@ void TestCommandLine::oneBadTableCostsOnlyItself()
                                     .arg(file)),
              qPrintable(run.err));
     QCOMPARE(run.err.count(QLatin1Char('\n')), status == 2 ? 2 : 1);
+}
+
+void TestCommandLine::noControlCharacterFromAFile_data()
+{
+    QTest::addColumn<QString>("name"); // of the file
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("args"); // "{}" stands for the file
+    QTest::addColumn<QString>("shown");    // what standard output or error holds instead
+
+    const QByteArray heading = "# Loot \x1B[31mred\n\n| Item |\n|---|\n| Rope |\n";
+    const QString loot = QStringLiteral("Loot \uFFFD[31mred");
+    QTest::newRow("heading, --list") << "h.md" << heading << QStringList{"--list", "--table", "{}"} << loot;
+    QTest::newRow("heading, --check")
+        << "h.md" << heading << QStringList{"--check", "{}"} << "[" + loot + "]";
+    QTest::newRow("heading, json roll")
+        << "h.md" << heading << QStringList{"--table", "{}", "-f", "json"} << "\"" + loot + "\"";
+    QTest::newRow("heading, --pick names the tables")
+        << "h.md" << heading << QStringList{"--table", "{}", "--pick", "Gold"} << "it has " + loot;
+    QTest::newRow("heading over a table not read")
+        << "b.md"
+        << QByteArray("# Good\n\n| Item |\n|---|\n| Rope |\n\n# B\x1B]0;x\x07\n\n| d6 | Thing |\n"
+                      "|---|---|\n| 1-2 | a |\n")
+        << QStringList{"--check", "{}"} << QStringLiteral("table 'B\uFFFD]0;x\uFFFD' not read");
+    const QByteArray json = R"({"name":"N\u001b[31mX\u009b","results":[{"range":[1,1],"text":"a"}]})";
+    QTest::newRow("roll table's name, --list")
+        << "n.json" << json << QStringList{"--list", "--table", "{}"} << QStringLiteral("N\uFFFD[31mX\uFFFD");
+    QTest::newRow("roll table's name, --check")
+        << "n.json" << json << QStringList{"--check", "{}"} << QStringLiteral("[N\uFFFD[31mX\uFFFD]");
+    QTest::newRow("roll table's formula quoted")
+        << "f.json" << QByteArray(R"({"formula":"1d\u001b[2J","results":[{"range":[1,1],"text":"a"}]})")
+        << QStringList{"--table", "{}"} << QStringLiteral("formula '1d\uFFFD[2J'");
+    QTest::newRow("roll table's text")
+        << "t.json" << QByteArray(R"({"results":[{"range":[1,1],"text":"a\u001b[31m"}]})")
+        << QStringList{"--table", "{}"} << QStringLiteral("control character U+001B");
+    QTest::newRow("entity in a Markdown cell")
+        << "e.md" << QByteArray("| Item |\n|---|\n| R &#27;[31m |\n") << QStringList{"--table", "{}"}
+        << QStringLiteral("control character U+001B");
+    QTest::newRow("CSV title row") << "c.csv" << QByteArray("Loot \x1B[31m,,\nItem,Cost\nRope,1 cp\n")
+                                   << QStringList{"--check", "{}"}
+                                   << QStringLiteral("control character U+001B");
+    QTest::newRow("the file's name") << "\x1B[31mx.tsv" << QByteArray("Rope\tCommon\t1 cp\n")
+                                     << QStringList{"--list", "--table", "{}"}
+                                     << QStringLiteral("\uFFFD[31mx");
+}
+
+// Nothing the command line prints carries a control character that a
+// file holds, in a name, a quoted line or a result, to the terminal: names
+// have it replaced, cells are refused for it.
+void TestCommandLine::noControlCharacterFromAFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, args);
+    QFETCH(QString, shown);
+    const QString file = path(name);
+    writeFile(file, bytes);
+    args.replaceInStrings(QStringLiteral("{}"), file);
+    const Run run = runCli(args);
+    const QByteArray printed = run.out + run.err.toUtf8();
+    // The file's own name, as it was given, is the only one left.
+    const QByteArray outside = QByteArray(printed).replace(file.toUtf8(), "");
+    for (qsizetype i = 0; i < outside.size(); ++i) {
+        const auto c = static_cast<unsigned char>(outside[i]);
+        const bool c1 =
+            c == 0xC2 && i + 1 < outside.size() && static_cast<unsigned char>(outside[i + 1]) <= 0x9F;
+        QVERIFY2(
+            !((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || c1),
+            qPrintable(QStringLiteral("byte %1 at %2 of: %3").arg(c).arg(i).arg(QString::fromUtf8(printed))));
+    }
+    QVERIFY2(QString::fromUtf8(printed).contains(shown), printed.constData());
 }

@@ -14,6 +14,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace fuzz {
 
 // A field as written, with the names of the tables it rolls on left out:
@@ -36,6 +38,16 @@ inline QStringList finals(const std::shared_ptr<const tables::Book> &book)
     return testsupport::outcomes(book, 0, shape);
 }
 
+// Whether text holds a control character (C0 but tab and line feed, DEL,
+// C1) that would reach a terminal printed as it is.
+inline bool holdsControl(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || (u >= 0x7F && u <= 0x9F);
+    });
+}
+
 inline void checkReader(const QByteArray &bytes, tables::Format format)
 {
     // A CSV may end its lines in CR alone.
@@ -43,6 +55,7 @@ inline void checkReader(const QByteArray &bytes, tables::Format format)
     const tables::Loaded loaded = tables::parseBook(bytes, QStringLiteral("fuzz"), format);
     if (!loaded.ok()) {
         check(!loaded.book, "a refused file gave a book anyway", bytes);
+        check(!holdsControl(loaded.error), "a control character in a message", bytes);
         check(loaded.line >= 0 && loaded.line <= lines, "a refusal on no line of the file",
               loaded.message(QStringLiteral("fuzz")).toUtf8());
         return;
@@ -51,12 +64,16 @@ inline void checkReader(const QByteArray &bytes, tables::Format format)
     // Tables not read are on lines of the file, beside at least one read.
     check(loaded.refused.empty() || book.fileTableCount() > 0, "every table refused, yet a book", bytes);
     for (const tables::TableRefusal &gone : loaded.refused)
-        if (gone.line < 0 || gone.line > lines || gone.reason.isEmpty())
-            fail("a table refused on no line",
+        if (gone.line < 0 || gone.line > lines || gone.reason.isEmpty() || holdsControl(gone.name)
+            || holdsControl(gone.reason))
+            fail("a table refused on no line, or its name or reason holds a control character",
                  loaded.refusals(QStringLiteral("fuzz")).join(QLatin1Char('\n')).toUtf8());
     for (int t = 0; t < book.fileTableCount(); ++t) {
         const tables::Table &table = book.tables()[std::size_t(t)];
         check(!table.rows.empty(), "a table without rows was accepted", bytes);
+        check(!holdsControl(table.name), "a control character in a table's name", bytes);
+        for (const tables::TableNote &note : table.notes)
+            check(!holdsControl(note.text), "a control character in a note", bytes);
         for (const tables::Row &row : table.rows)
             check(row.weight >= 1 && row.weight <= tables::MaxWeight && row.line >= 1 && row.line <= lines,
                   "a row's weight or line out of range", bytes);

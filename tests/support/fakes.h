@@ -19,7 +19,7 @@ namespace testsupport {
 class FakeDialogs final : public ui::Dialogs {
 public:
     struct Shown {
-        QString kind; // "input", "message", "warning", "choose" or "openFiles"
+        QString kind; // "input", "message", "warning", "choose", "openFiles" or "text"
         QString title;
         QString text;
         QWidget *parent = nullptr; // the window the box opens over
@@ -61,6 +61,10 @@ public:
         shown.append({QStringLiteral("openFiles"), title, folder, parent, {}});
         lastFilter = filter;
         return std::exchange(files, {});
+    }
+    void showText(QWidget *parent, const QString &title, const QString &text) override
+    {
+        shown.append({QStringLiteral("text"), title, text, parent, {}});
     }
     int count(const QString &kind) const
     {

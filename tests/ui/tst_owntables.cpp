@@ -3,6 +3,7 @@
 // broken and dropped. Files live in a temporary folder; the tables folder is
 // one inside it, never the user's own.
 #include "catalogue.h"
+#include "commandline.h"
 #include "deckshelf.h"
 #include "fakes.h"
 #include "menu.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QBuffer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -175,6 +177,8 @@ private slots:
     void slowCopy_data();
     void slowCopy();
     void accessKeysStay();
+    void howItWasRead_data();
+    void howItWasRead();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -455,16 +459,17 @@ void TestOwnTables::entries()
     QTRY_COMPARE(entryTexts(), expected);
     QVERIFY(warnings().isEmpty());
 
-    // The menu ends with its commands, Decks, and Close File while a file
-    // opened from elsewhere is loaded.
+    // The menu ends with its commands, Decks, How It Was Read, and Close
+    // File while a file opened from elsewhere is loaded.
     const bool closable = std::any_of(opened.begin(), opened.end(),
                                       [](const QString &file) { return !file.startsWith("tables/"); });
     const QList<QAction *> actions = own()->menu()->actions();
-    QCOMPARE(actions.size(), 2 + expected.size() + 4 + (closable ? 1 : 0));
+    QCOMPARE(actions.size(), 2 + expected.size() + 5 + (closable ? 1 : 0));
     QVERIFY(actions[expected.size() + 2]->isSeparator());
     QCOMPARE(actions[expected.size() + 3]->text(), QStringLiteral("&Open Table File..."));
     QCOMPARE(actions[expected.size() + 4]->text(), QStringLiteral("Show Tables &Folder"));
     QCOMPARE(actions[expected.size() + 5]->text(), QStringLiteral("&Decks"));
+    QCOMPARE(actions[expected.size() + 6]->text(), QStringLiteral("How It Was &Read"));
     if (closable)
         QCOMPARE(actions.last()->text(), QStringLiteral("&Close File"));
 }
@@ -1241,10 +1246,10 @@ void TestOwnTables::lettersPastNine()
 {
     QVERIFY(QDir().mkpath(folder()));
     QStringList expected;
-    // C, D, F, I and O close a file, hold the decks, show the folder, find
-    // a table and open a file; as many tables as the smallest screen shows
-    // in one menu.
-    const QString keys = "123456789ABEGHJKLMNPQRSTUVWXYZ";
+    // C, D, F, I, O and R close a file, hold the decks, show the folder,
+    // find a table, open a file and show how a file was read; as many
+    // tables as the smallest screen shows in one menu.
+    const QString keys = "123456789ABEGHJKLMNPQSTUVWXYZ";
     for (int i = 1; i <= 15; ++i) {
         const QString name = QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
         writeInPlace(folder() + '/' + name + ".tsv", "Row " + QByteArray::number(i) + '\n');
@@ -1305,7 +1310,13 @@ void TestOwnTables::tallMenuGroupsFiles()
         QStringList inside;
         for (const QAction *a : first->actions())
             inside << a->text();
-        QCOMPARE(inside, (QStringList{"&1 Arms 1", "&2 Armour 1"}));
+        QCOMPARE(inside, (QStringList{"&1 Arms 1", "&2 Armour 1", "", "How It Was &Read\u2026"}));
+        // The file's own submenu shows how that file was read.
+        first->actions().last()->trigger();
+        QTRY_COMPARE(m_fakes->dialogs.count("text"), 1);
+        QCOMPARE(m_fakes->dialogs.shown.last().title, QStringLiteral("How It Was Read: f001.tsv"));
+        QVERIFY2(m_fakes->dialogs.shown.last().text.startsWith("[Arms 1] line 1: 1 row, total weight 1\n"),
+                 qPrintable(m_fakes->dialogs.shown.last().text));
     } else {
         // Each range is named by its first and last lines.
         QVERIFY2(top.first().startsWith(QStringLiteral("&1 f001.tsv \u2013 ")), qPrintable(top.first()));
@@ -1766,6 +1777,76 @@ void TestOwnTables::accessKeysStay()
     QTest::keyClick(own()->menu(), Qt::Key_1);
     QTRY_VERIFY(!own()->menu()->isVisible());
     QCOMPARE(ui::paneText(pane("Text1")), QStringLiteral("Lantern. \r\n"));
+}
+
+void TestOwnTables::howItWasRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("first"); // the window's first lines, "%1" for the file's path
+    QTest::newRow("a bad table among good ones")
+        << "note.md"
+        << QByteArray(
+               "# Gear\n\n| Item |\n|---|\n| Rope |\n\n# Bad\n\n| Roll | Item |\n|---|---|\n| 1-3 | Fox |\n"
+               "| 4-7 | Owl |\n\n# Pelts\n\n| Roll | Pelt |\n|---|---|\n| 1-3 | Fox |\n| 4-6 | Bear |\n")
+        << QStringList{
+               "%1:9: table 'Bad' not read: the column 'Roll' holds the numbers of a die but does not "
+               "name it: add the die to the column's header, e.g. \"d8\"",
+               "[Pelts] line 16: 2 rows, read as d6 from the ranges 1\u20136",
+               "[Gear] line 3: 1 row, total weight 1"};
+    QTest::newRow("a header inferred")
+        << "monsters.csv" << QByteArray("Roll,Monster,Notes\n1-2,Goblin,x\n3-4,Orc,\n5-6,Troll,big\n")
+        << QStringList{"[monsters] line 1: read as the header: labels over cells of another kind",
+                       "[monsters] line 1: 3 rows, read as d6 from the ranges 1\u20136",
+                       "[monsters] line 1: column 'Notes' joined to the item after \" \u2014 \"",
+                       "[monsters] line 1: 3 rows, total weight 6"};
+    QTest::newRow("no table read") << "broken.tsv" << QByteArray("x\tCommon\t1 cp\n{2d6\tCommon\t1 cp\n")
+                                   << QStringList{
+                                          "%1:2: a '{' without its '}' (write \\{ for the character itself)"};
+}
+
+// How It Was Read shows, in a window of its own, what --check prints for a
+// file: the tables not read and the readings inferred first, then every
+// table's chances.
+void TestOwnTables::howItWasRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, first);
+    QVERIFY(QDir().mkpath(folder()));
+    QFile file(folder() + '/' + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    makeWindow();
+    QMenu *howRead = own()->menu()->findChild<QMenu *>(QStringLiteral("howreadmen"));
+    QTRY_VERIFY(howRead && howRead->menuAction()->isVisible());
+    QCOMPARE(howRead->actions().size(), 1);
+    QVERIFY(howRead->actions().first()->text().startsWith("&1 " + name));
+    howRead->actions().first()->trigger();
+    QTRY_COMPARE(m_fakes->dialogs.count("text"), 1);
+    const auto &shown = m_fakes->dialogs.shown.last();
+    QCOMPARE(shown.title, "How It Was Read: " + name);
+    const QStringList lines = shown.text.split('\n', Qt::SkipEmptyParts);
+    for (QString &line : first)
+        line.replace("%1", QDir::toNativeSeparators(file.fileName()));
+    QCOMPARE(lines.mid(0, first.size()), first);
+
+    // Line for line what --check prints, its messages without the
+    // program's name.
+    QBuffer in, out, err;
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    cli::run({"oddmentor", "--check", file.fileName()}, in, out, err);
+    QStringList printed = QString::fromUtf8(err.data() + out.data()).split('\n', Qt::SkipEmptyParts);
+    for (QString &line : printed)
+        if (line.startsWith("oddmentor: "))
+            line.remove(0, 11);
+    QStringList sorted = lines;
+    sorted.sort();
+    printed.sort();
+    QCOMPARE(sorted, printed);
 }
 
 // Help's Your Own Tables names every suffix the tables folder loads.

@@ -5,9 +5,13 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QtTest>
@@ -68,6 +72,7 @@ private slots:
     void longNameBoxFits();
     void tablesFolderCopiesAsItIs_data();
     void tablesFolderCopiesAsItIs();
+    void howItWasReadWindow();
 
 private:
     // Runs handle on the next modal dialog as soon as it is up.
@@ -322,6 +327,35 @@ void TestRealDialogs::tablesFolderCopiesAsItIs()
     QVERIFY2(textWidth <= labelWidth, qPrintable(QStringLiteral("%1 in %2").arg(textWidth).arg(labelWidth)));
     QVERIFY2(boxWidth <= screenWidth * 3 / 4,
              qPrintable(QStringLiteral("%1 of %2").arg(boxWidth).arg(screenWidth)));
+}
+
+// How It Was Read opens a window of its own over the main window, not
+// modal, whose text can be selected and not edited.
+void TestRealDialogs::howItWasReadWindow()
+{
+    RealDialogsWindow window;
+    QFile file(window.temp.filePath(QStringLiteral("gear.tsv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Rope\tCommon\t1 cp\n");
+    file.close();
+    window.menu.openTableFiles({file.fileName()});
+    QMenu *howRead = window.menu.findChild<QMenu *>(QStringLiteral("howreadmen"));
+    QTRY_VERIFY(howRead && !howRead->actions().isEmpty());
+    howRead->actions().first()->trigger();
+
+    QPointer<QDialog> shown;
+    QTRY_VERIFY((shown = window.menu.findChild<QDialog *>(QStringLiteral("textWindow")))
+                && shown->isVisible());
+    QVERIFY(!shown->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(shown->windowTitle(), QStringLiteral("How It Was Read: gear.tsv"));
+    const auto *view = shown->findChild<QPlainTextEdit *>(QStringLiteral("textView"));
+    QVERIFY(view->isReadOnly());
+    QVERIFY(view->textInteractionFlags().testFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    QVERIFY2(view->toPlainText().contains(QStringLiteral(": 1/1 (100%)  Rope | Common | 1 cp\n")),
+             qPrintable(view->toPlainText()));
+    shown->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
+    QTRY_VERIFY(shown.isNull());
 }
 
 QTEST_MAIN(TestRealDialogs)

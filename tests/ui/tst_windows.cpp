@@ -539,8 +539,8 @@ void TestWindows::windows()
         menu.openTableFiles(paths);
         QMenu *tables = menu.findChild<ui::OwnTables *>()->menu();
         // Find Table and its line, the entries, the fault and its line, and
-        // the commands with Decks and Close File.
-        QTRY_COMPARE(tables->actions().size(), 2 + 4 + 2 + 5);
+        // the commands with Decks, How It Was Read and Close File.
+        QTRY_COMPARE(tables->actions().size(), 2 + 4 + 2 + 6);
         QTRY_COMPARE(fakes.dialogs.shown.size(), 1); // the box about the broken file
         menu.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&menu));

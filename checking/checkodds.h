@@ -3,12 +3,12 @@
 // row its results end at, and the expected value of one roll.
 #pragma once
 
+#include "blockwriter.h"
 #include "book.h"
 #include "draw.h"
-#include "output.h"
 
-namespace cli {
+namespace checking {
 
 void writeOdds(BlockWriter &out, const tables::Book &book, int table, const tables::Filter &filter);
 
-} // namespace cli
+} // namespace checking

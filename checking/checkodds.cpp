@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-namespace cli {
+namespace checking {
 namespace {
 
 // "1/4 (25.00%)", or "0".
@@ -107,4 +107,4 @@ void writeOdds(BlockWriter &out, const tables::Book &book, int table, const tabl
     }
 }
 
-} // namespace cli
+} // namespace checking
