@@ -419,6 +419,36 @@ bool isHeaderRow(const std::vector<QByteArray> &first, const std::vector<Grid::L
     return byKinds;
 }
 
+namespace {
+
+// Short labels over sentences: in two or more columns, every label of the
+// first row one or two words and no sentence, every cell below it four
+// words or more ("extreme,moderate,nuisance" over the effects of a surge).
+bool wordsOverSentences(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest,
+                        std::size_t from)
+{
+    const auto words = [](QByteArrayView cell) {
+        cell = trimSpaces(cell);
+        return cell.isEmpty() ? 0 : int(cell.count(' ')) + 1;
+    };
+    if (first.size() < 2 || rest.size() < from + 2)
+        return false;
+    for (std::size_t c = 0; c < first.size(); ++c) {
+        const QByteArrayView label = trimSpaces(first[c]);
+        if (words(label) < 1 || words(label) > 2 || label.endsWith('.') || label.endsWith('!')
+            || label.endsWith('?'))
+            return false;
+        for (std::size_t r = from; r < rest.size(); ++r) {
+            const QByteArrayView cell = c < rest[r].cells.size() ? QByteArrayView(rest[r].cells[c]) : "";
+            if (words(cell) < 4)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool labelsOverOtherKinds(const std::vector<QByteArray> &first, const std::vector<Grid::Line> &rest,
                           std::size_t from)
 {
@@ -441,7 +471,7 @@ bool labelsOverOtherKinds(const std::vector<QByteArray> &first, const std::vecto
         if (other && filled)
             return true;
     }
-    return false;
+    return wordsOverSentences(first, rest, from);
 }
 
 QString cleanCell(QByteArray &cell, int *lineBreaks)

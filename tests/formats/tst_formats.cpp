@@ -435,6 +435,21 @@ void TestFormats::inferredReadings_data()
                        "1: 3 rows, read as d6 from the ranges 1\xE2\x80\x93"
                        "6",
                        "1: column 'Notes' joined to the item after \" \xE2\x80\x94 \""};
+    QTest::newRow("one-word labels over sentences")
+        << "csv"
+        << QByteArray("extreme,moderate\nA fireball bursts around you,Your skin turns blue for a day\n"
+                      "You recover every spell slot,You float six inches up\n")
+        << QStringList{"A fireball bursts around you \xE2\x80\x94 Your skin turns blue for a day||--|1",
+                       "You recover every spell slot \xE2\x80\x94 You float six inches up||--|1"}
+        << QStringList{"1: read as the header: labels over cells of another kind",
+                       "1: column 'moderate' joined to the item after \" \xE2\x80\x94 \""};
+    QTest::newRow("a short cell below keeps the first row a row")
+        << "csv"
+        << QByteArray("extreme,moderate\nA fireball bursts around you,Blue skin\n"
+                      "You recover every spell slot,You float six inches up\n")
+        << QStringList{"extreme|moderate|--|1", "A fireball bursts around you|Blue skin|--|1",
+                       "You recover every spell slot|You float six inches up|--|1"}
+        << QStringList{};
     QTest::newRow("labels in another language")
         << "csv"
         << QByteArray(
