@@ -64,6 +64,10 @@ std::vector<Grid::Line> rowsOf(QByteArrayView bytes, qsizetype from, qsizetype t
             field = trimSpaces(field);
             QByteArray unquoted;
             row.cells.push_back(unquote(field, unquoted) ? unquoted : field.toByteArray());
+            // A U+FEFF inside a cell is what files joined together leave
+            // behind, invisible; dropped as a CSV's are.
+            if (row.cells.back().contains("\xEF\xBB\xBF"))
+                row.cells.back().replace("\xEF\xBB\xBF", "");
         }
         // Spreadsheets write empty fields up to their widest row.
         while (row.cells.size() > 4 && row.cells.back().isEmpty())
