@@ -26,16 +26,6 @@ struct OutRow {
 inline constexpr std::uint64_t MaxChoiceRows = 10'000; // flat rows one row's choices may become
 inline constexpr Wide MaxTerm = Wide(1) << 63;         // fractions past it are too fine for whole weights
 
-Wide gcdOf(Wide a, Wide b)
-{
-    while (b) {
-        const Wide r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
 // A choice between options of plain text: a flat table holds it as one row
 // per option, with exact chances.
 bool flatChoice(const Node &node)
@@ -124,11 +114,11 @@ bool expandChoices(const Book &book, std::vector<OutRow> &rows, QString &error)
             for (std::size_t k = 0; k < choices.size(); ++k) {
                 numerator *= choices[k]->weights[pick[k]];
                 denominator *= choices[k]->totalWeight;
-                const Wide g = gcdOf(numerator, denominator);
+                const Wide g = gcd(numerator, denominator);
                 numerator /= g;
                 denominator /= g;
             }
-            common = common / gcdOf(common, denominator) * denominator;
+            common = common / gcd(common, denominator) * denominator;
             if (numerator > MaxTerm || common > MaxTerm) {
                 error = QStringLiteral("line %1: the exact chances of the options of '%2' cannot be "
                                        "written as whole weights; export as tsv")
@@ -153,7 +143,7 @@ bool expandChoices(const Book &book, std::vector<OutRow> &rows, QString &error)
     // Whole weights in the smallest terms.
     Wide divisor = 0;
     for (const Flat &f : flat)
-        divisor = gcdOf(divisor, f.numerator * (common / f.denominator));
+        divisor = gcd(divisor, f.numerator * (common / f.denominator));
     rows.clear();
     for (Flat &f : flat) {
         const Wide weight = f.numerator * (common / f.denominator) / divisor;

@@ -3,9 +3,6 @@
 #include <algorithm>
 
 namespace tables {
-namespace {
-
-constexpr Wide Most = ~Wide(0);
 
 Wide gcd(Wide a, Wide b)
 {
@@ -16,6 +13,10 @@ Wide gcd(Wide a, Wide b)
     }
     return a;
 }
+
+namespace {
+
+constexpr Wide Most = ~Wide(0);
 
 // a * b, false when it does not fit.
 bool times(Wide a, Wide b, Wide &out)

@@ -14,6 +14,8 @@ __extension__ typedef unsigned __int128 Wide;
 
 // The decimal digits of n.
 QByteArray decimal(Wide n);
+// The greatest common divisor of a and b; a when b is 0.
+Wide gcd(Wide a, Wide b);
 
 struct Exact {
     Wide numerator = 0, denominator = 1;
